@@ -1,0 +1,85 @@
+#include "core/store/store.h"
+
+#include "core/store/schema.h"
+#include "core/store/sqlite_path.h"
+
+namespace tovlane::store {
+namespace {
+
+// Setting the mode makes SQLite read the file header, so a file that is not
+// a database fails here, before anything is written to it.
+Expected<Unit, model::Error> use_write_ahead_log(sqlite3* db) {
+  auto statement = Statement::prepare(db, "PRAGMA journal_mode = WAL");
+  if (!statement) return fail(std::move(statement).error());
+  return statement->run();
+}
+
+}  // namespace
+
+Expected<Store, model::Error> Store::open(const std::string& path,
+                                          std::shared_ptr<CredentialStore> credentials) {
+  auto connection = open_connection(path);
+  if (!connection) return fail(std::move(connection).error());
+  TOVLANE_TRY(use_write_ahead_log(connection->get()));
+  return initialise(std::move(*connection), std::move(credentials));
+}
+
+Expected<Store, model::Error> Store::initialise(Connection connection,
+                                                std::shared_ptr<CredentialStore> credentials) {
+  // On failure the connection is closed on return, which rolls back a
+  // migration left open: the file keeps only whole, committed migrations.
+  TOVLANE_TRY(bring_schema_up_to_date(connection.get()));
+  Store store(std::move(connection), std::move(credentials));
+  // Before anything (a backup above all) can copy the tokens elsewhere.
+  TOVLANE_TRY(store.move_legacy_session());
+  return store;
+}
+
+Expected<Statement, model::Error> Store::prepare(std::string_view sql) {
+  return Statement::prepare(connection_.get(), sql);
+}
+
+Expected<Unit, model::Error> Store::back_up(const std::string& path) {
+  const std::optional<std::string> uri = sqlite_file_uri(path);
+  if (!uri) return fail(model::Error::storage("the backup path holds a NUL byte"));
+  auto statement = prepare("VACUUM INTO ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, *uri));
+  return statement->run();
+}
+
+Expected<Unit, model::Error> Store::begin_transaction() {
+  TOVLANE_TRY(execute_batch(connection_.get(), "BEGIN IMMEDIATE"));
+  in_transaction_ = true;
+  held_session_.reset();
+  return Unit{};
+}
+
+Expected<Unit, model::Error> Store::commit_transaction() {
+  auto committed = execute_batch(connection_.get(), "COMMIT");
+  if (!committed) {
+    // SQLite may leave the transaction open after a failed COMMIT (a busy
+    // lock, a deferred constraint); later statements must not run inside it.
+    if (!sqlite3_get_autocommit(connection_.get())) {
+      (void)execute_batch(connection_.get(), "ROLLBACK");
+    }
+    in_transaction_ = false;
+    held_session_.reset();
+    return committed;
+  }
+  in_transaction_ = false;
+  std::optional<std::optional<std::string>> held = std::exchange(held_session_, std::nullopt);
+  if (held) return apply_to_credentials(*held);
+  return Unit{};
+}
+
+Expected<Unit, model::Error> Store::rollback_transaction() {
+  in_transaction_ = false;
+  held_session_.reset();
+  // Some failures (a full disk, an I/O error) make SQLite roll back by
+  // itself; a second ROLLBACK would only report that none is active.
+  if (sqlite3_get_autocommit(connection_.get())) return Unit{};
+  return execute_batch(connection_.get(), "ROLLBACK");
+}
+
+}  // namespace tovlane::store

@@ -1,0 +1,181 @@
+#pragma once
+// The list's SQLite database: one connection for the life of the process,
+// plus the credential store that holds the signed-in session. Every use comes
+// from a holder of the list lock, so the store takes no lock of its own.
+#include <memory>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/base/expected.h"
+#include "core/base/json_error.h"
+#include "core/base/uuid.h"
+#include "core/model/account_records.h"
+#include "core/model/command_target.h"
+#include "core/model/error.h"
+#include "core/model/pending_command.h"
+#include "core/model/records.h"
+#include "core/store/credential_store.h"
+#include "core/store/sqlite_connection.h"
+#include "core/store/sqlite_statement.h"
+
+namespace tovlane::store {
+
+class Store {
+ public:
+  // What a device-setting decoder yields: T of its json::Result<T>.
+  template <class Decode>
+  using DecodedType = std::remove_cvref_t<
+      decltype(std::declval<std::invoke_result_t<Decode&, std::string_view>>().value())>;
+
+  // Opens (creating it when missing) the database at `path`, taken as the
+  // bytes it is; its directory must exist. Brings the schema up to date and
+  // moves a session left in the database into `credentials`. A file that is
+  // not a database fails with `Storage` and is left untouched.
+  static Expected<Store, model::Error> open(const std::string& path,
+                                            std::shared_ptr<CredentialStore> credentials);
+
+  Store(Store&&) noexcept = default;
+  Store& operator=(Store&&) noexcept = default;
+
+  // Runs `work(store)`, which returns Expected<T, model::Error>, inside one
+  // transaction (BEGIN IMMEDIATE: the write lock is taken at once). Commits
+  // when the work succeeds, rolls back when it fails and returns the work's
+  // result. A session change made by the work reaches the credential store
+  // only after the commit.
+  template <class Work>
+  std::invoke_result_t<Work&, Store&> in_transaction(Work&& work);
+
+  // Writes a compacted copy of the whole database to a new file at `path`
+  // (taken as the bytes it is). An existing non-empty file is refused.
+  Expected<Unit, model::Error> back_up(const std::string& path);
+
+  // The signed-in session's JSON text, or none ("null" reads as none).
+  Expected<std::optional<std::string>, model::Error> session();
+  // Stores the session's JSON text in the credential store, or removes it
+  // there when none, and deletes any session row of the database.
+  Expected<Unit, model::Error> set_session(std::optional<std::string> session_json);
+
+  // The session as a record (typed forms of the two above); a stored text
+  // that does not read fails with `Corrupt`.
+  Expected<std::optional<model::Session>, model::Error> session_record();
+  Expected<Unit, model::Error> set_session_record(const std::optional<model::Session>& session);
+
+  // --- Rows (store_pending.cpp, store_confirmed.cpp, store_pins.cpp,
+  // store_device_settings.cpp, store_account_settings.cpp) ---
+  //
+  // Reads are strict about the database (a value of the wrong type fails with
+  // `Storage`) and about JSON columns (a text the reader refuses fails with
+  // `Corrupt`), but lenient about ids, times, statuses and target kinds, so
+  // that one odd value cannot make the list unreadable: an id that is not a
+  // UUID reads as the nil UUID, an unreadable time as none. A failure in any
+  // row fails the whole read.
+
+  // The queue of local changes, oldest first. Queuing an id that is already
+  // queued fails with `Storage`.
+  Expected<Unit, model::Error> insert_pending(const model::PendingCommand& command);
+  Expected<std::vector<model::PendingCommand>, model::Error> pending_commands();
+  // Deleting an id that is not queued succeeds.
+  Expected<Unit, model::Error> delete_pending(const Uuid& id);
+
+  // The state the server last confirmed, in no defined order.
+  Expected<std::vector<model::Item>, model::Error> confirmed_items();
+  Expected<std::vector<model::Context>, model::Error> confirmed_contexts();
+  // The default preferences when none were confirmed yet.
+  Expected<model::Preferences, model::Error> confirmed_preferences();
+  // The confirmed version of the target's row; none without a row.
+  Expected<std::optional<std::int64_t>, model::Error> confirmed_version(
+      const model::CommandTarget& target);
+  // The sync cursor; none before the first pull.
+  Expected<std::optional<std::int64_t>, model::Error> cursor();
+
+  // Items pinned on this device, in no defined order. Pinning twice or
+  // unpinning what is not pinned changes nothing and succeeds.
+  Expected<std::vector<Uuid>, model::Error> pinned_items();
+  Expected<Unit, model::Error> set_pinned(const Uuid& id, bool pinned);
+
+  // The device setting under `key` read with `decode` (text -> a
+  // json::Result); none without a row. A text it refuses fails with `Corrupt`.
+  template <class Decode>
+  auto device_setting(std::string_view key, Decode decode)
+      -> Expected<std::optional<DecodedType<Decode>>, model::Error>;
+  // Stores a record's compact JSON text under `key`, replacing any value
+  // there. The key "session" is refused: tokens never go into the database.
+  Expected<Unit, model::Error> set_device_setting(std::string_view key, std::string_view json_text);
+
+  // The optional settings keep their row when cleared: they store null.
+  Expected<std::optional<model::ListAccount>, model::Error> list_account();
+  Expected<Unit, model::Error> set_list_account(const std::optional<model::ListAccount>& account);
+  Expected<std::optional<model::SignInRequest>, model::Error> sign_in_request();
+  Expected<Unit, model::Error> set_sign_in_request(
+      const std::optional<model::SignInRequest>& request);
+  // Placement bottom, not pinned, when never stored.
+  Expected<model::NewItems, model::Error> new_items();
+  Expected<Unit, model::Error> set_new_items(const model::NewItems& new_items);
+  // Sharing on, no day of use, no version, when never stored.
+  Expected<model::Usage, model::Error> usage();
+  Expected<Unit, model::Error> set_usage(const model::Usage& usage);
+
+  // A statement on the store's connection, for the row operations.
+  Expected<Statement, model::Error> prepare(std::string_view sql);
+
+ private:
+  Store(Connection connection, std::shared_ptr<CredentialStore> credentials)
+      : connection_(std::move(connection)), credentials_(std::move(credentials)) {}
+
+  static Expected<Store, model::Error> initialise(Connection connection,
+                                                  std::shared_ptr<CredentialStore> credentials);
+
+  Expected<Unit, model::Error> begin_transaction();
+  Expected<Unit, model::Error> commit_transaction();
+  Expected<Unit, model::Error> rollback_transaction();
+
+  Expected<Unit, model::Error> move_legacy_session();
+  Expected<std::optional<std::string>, model::Error> read_legacy_session_row();
+  Expected<Unit, model::Error> delete_legacy_session_row();
+  Expected<bool, model::Error> has_device_settings();
+  // The raw text of a device setting; none without a row.
+  Expected<std::optional<std::string>, model::Error> device_setting_text(std::string_view key);
+  Expected<Unit, model::Error> apply_to_credentials(const std::optional<std::string>& session_json);
+
+  Connection connection_;
+  std::shared_ptr<CredentialStore> credentials_;
+  bool in_transaction_ = false;
+  // A session change made inside the running transaction, waiting for its
+  // COMMIT: the credential store cannot roll back with the database.
+  std::optional<std::optional<std::string>> held_session_;
+};
+
+template <class Work>
+std::invoke_result_t<Work&, Store&> Store::in_transaction(Work&& work) {
+  auto begun = begin_transaction();
+  if (!begun) return fail(std::move(begun).error());
+  std::invoke_result_t<Work&, Store&> result = work(*this);
+  if (!result.ok()) {
+    // A failed rollback leaves the database in doubt, which matters more
+    // than the work's own error.
+    auto rolled_back = rollback_transaction();
+    if (!rolled_back) return fail(std::move(rolled_back).error());
+    return result;
+  }
+  auto committed = commit_transaction();
+  if (!committed) return fail(std::move(committed).error());
+  return result;
+}
+
+template <class Decode>
+auto Store::device_setting(std::string_view key, Decode decode)
+    -> Expected<std::optional<DecodedType<Decode>>, model::Error> {
+  auto text = device_setting_text(key);
+  if (!text) return fail(std::move(text).error());
+  if (!*text) return std::optional<DecodedType<Decode>>();
+  auto record = decode(std::string_view(**text));
+  if (!record) return fail(model::Error::corrupt(std::move(record).error()));
+  return std::optional<DecodedType<Decode>>(std::move(*record));
+}
+
+}  // namespace tovlane::store

@@ -1,0 +1,85 @@
+// The queue of pending commands: every local edit is appended here and stays
+// until the server has confirmed or rejected it. `seq` keeps queue order.
+#include "core/model/change_json.h"
+#include "core/store/row_values.h"
+#include "core/store/store.h"
+
+namespace tovlane::store {
+namespace {
+
+// Lenient: an unknown kind is an item target, and the preferences take no
+// id, so their stored id is not even looked at.
+Expected<model::CommandTarget, model::Error> read_target(const Statement& row, int kind_column,
+                                                         int id_column) {
+  auto kind = row.text(kind_column);
+  if (!kind) return fail(std::move(kind).error());
+  using Kind = model::CommandTarget::Kind;
+  if (*kind == model::CommandTarget::to_string(Kind::Preferences)) {
+    return model::CommandTarget::preferences();
+  }
+  auto id = read_id(row, id_column);
+  if (!id) return fail(std::move(id).error());
+  if (*kind == model::CommandTarget::to_string(Kind::Context)) {
+    return model::CommandTarget::context(*id);
+  }
+  return model::CommandTarget::item(*id);
+}
+
+Expected<model::PendingCommand, model::Error> read_pending_row(const Statement& row) {
+  model::PendingCommand command;
+  auto id = read_id(row, 0);
+  if (!id) return fail(std::move(id).error());
+  command.id = *id;
+  auto target = read_target(row, 1, 2);
+  if (!target) return fail(std::move(target).error());
+  command.target = *target;
+  auto change = read_json(row, 3, model::read_change);
+  if (!change) return fail(std::move(change).error());
+  command.change = std::move(*change);
+  auto applied_version = row.optional_int64(4);
+  if (!applied_version) return fail(std::move(applied_version).error());
+  command.applied_version = *applied_version;
+  auto queued_at = read_time(row, 5);
+  if (!queued_at) return fail(std::move(queued_at).error());
+  command.queued_at = *queued_at;
+  return command;
+}
+
+}  // namespace
+
+Expected<Unit, model::Error> Store::insert_pending(const model::PendingCommand& command) {
+  const bool preferences = command.target.kind() == model::CommandTarget::Kind::Preferences;
+  const Uuid target_id = preferences ? Uuid::nil() : command.target.id();
+  // Written with +00:00 rather than Z; both read back through parse_time.
+  std::optional<std::string> queued_at;
+  if (command.queued_at) queued_at = command.queued_at->to_rfc3339_offset();
+
+  auto statement = prepare(
+      "INSERT INTO pending_commands (id, target_kind, target_id, change, applied_version, queued_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, command.id.to_string()));
+  TOVLANE_TRY(statement->bind_text(2, command.target.kind_text()));
+  TOVLANE_TRY(statement->bind_text(3, target_id.to_string()));
+  TOVLANE_TRY(statement->bind_text(4, model::serialize(command.change)));
+  TOVLANE_TRY(statement->bind_optional_int64(5, command.applied_version));
+  TOVLANE_TRY(statement->bind_optional_text(6, queued_at));
+  return statement->run();
+}
+
+Expected<std::vector<model::PendingCommand>, model::Error> Store::pending_commands() {
+  auto statement = prepare(
+      "SELECT id, target_kind, target_id, change, applied_version, queued_at "
+      "FROM pending_commands ORDER BY seq");
+  if (!statement) return fail(std::move(statement).error());
+  return read_rows(*statement, read_pending_row);
+}
+
+Expected<Unit, model::Error> Store::delete_pending(const Uuid& id) {
+  auto statement = prepare("DELETE FROM pending_commands WHERE id = ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
+  return statement->run();
+}
+
+}  // namespace tovlane::store
