@@ -1,0 +1,17 @@
+// The facade's Markdown export: reads only, records nothing.
+#include <utility>
+
+#include "core/list/markdown.h"
+#include "core/list/tovlane.h"
+#include "core/list/visible_queries.h"
+
+namespace tovlane {
+
+Tovlane::Result<std::string> Tovlane::export_markdown(const LocalZone& zone) {
+  auto visible = this->visible();
+  if (!visible) return fail(std::move(visible).error());
+  const std::vector<model::ContextView> contexts = queries::context_views(*visible);
+  return markdown::render(*visible, contexts, zone);
+}
+
+}  // namespace tovlane

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "core/list/testing/facade_fixture.h"
+
+namespace tovlane {
+namespace {
+
+using testing::FacadeTest;
+
+using VisibleTest = FacadeTest;
+
+TEST_F(VisibleTest, ReplaysPendingCommandsInQueueOrderOverConfirmedRows) {
+  model::Item row = confirmed_item("confirmed", "M");
+  insert_confirmed_item(row);
+  const auto item = model::CommandTarget::item(row.id);
+  ASSERT_TRUE(list().enqueue(item, model::RetitleItem{"first"}).ok());
+  ASSERT_TRUE(list().enqueue(item, model::RetitleItem{"second"}).ok());
+  // An item change aimed at a context or at nothing changes nothing.
+  ASSERT_TRUE(list().enqueue(model::CommandTarget::context(row.id), model::RetitleItem{"x"}).ok());
+  ASSERT_TRUE(list()
+                  .enqueue(model::CommandTarget::item(Uuid::random(*random_)),
+                           model::RetitleItem{"ghost"})
+                  .ok());
+  auto visible = list().visible();
+  ASSERT_TRUE(visible.ok()) << visible.error();
+  ASSERT_EQ(visible->items.size(), 1u);
+  EXPECT_EQ(visible->items.at(row.id).title, "second");
+  EXPECT_EQ(visible->items.at(row.id).version, 1);
+  EXPECT_TRUE(visible->contexts.empty());
+  // The confirmed row itself is untouched.
+  auto confirmed = store().confirmed_items();
+  ASSERT_TRUE(confirmed.ok());
+  EXPECT_EQ(confirmed->at(0).title, "confirmed");
+}
+
+TEST_F(VisibleTest, EnqueueStampsTheClockAtFullPrecision) {
+  ASSERT_TRUE(list().enqueue(model::CommandTarget::preferences(), model::ChangeNudgeSound{false}).ok());
+  const model::PendingCommand command = last_pending();
+  EXPECT_EQ(command.queued_at, clock_->now());
+  EXPECT_EQ(command.applied_version, std::nullopt);
+  EXPECT_FALSE(command.id.is_nil());
+}
+
+TEST_F(VisibleTest, StoreFailuresAreReturned) {
+  exec("DROP TABLE confirmed_contexts");
+  auto visible = list().visible();
+  ASSERT_FALSE(visible.ok());
+  EXPECT_EQ(visible.error().kind(), model::Error::Kind::Storage);
+  EXPECT_FALSE(list().add("task", std::nullopt, true, {}).ok());
+  EXPECT_EQ(pending_count(), 0u);
+}
+
+TEST_F(VisibleTest, UnreadableStoredJsonIsCorrupt) {
+  model::Item row = confirmed_item("broken", "M");
+  insert_confirmed_item(row);
+  exec("UPDATE confirmed_items SET notes = '{'");
+  auto found = list().existing(row.id);
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().kind(), model::Error::Kind::Corrupt);
+}
+
+}  // namespace
+}  // namespace tovlane
