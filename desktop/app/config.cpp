@@ -1,0 +1,135 @@
+#include "desktop/app/config.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "desktop/framework/fatal.h"
+
+namespace tovlane::desktop {
+
+namespace {
+
+constexpr size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+bool read_number(const std::string& text, size_t& at, unsigned& number) {
+  size_t start = at;
+  unsigned long value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    if (value > 0xFFFFFFFFul) return false;
+    ++at;
+  }
+  if (at == start) return false;
+  if (at - start > 1 && text[start] == '0') return false;  // no leading zeros
+  number = static_cast<unsigned>(value);
+  return true;
+}
+
+bool is_identifier_text(const std::string& text) {
+  if (text.empty()) return false;
+  bool piece_empty = true;
+  for (char c : text) {
+    if (c == '.') {
+      if (piece_empty) return false;
+      piece_empty = true;
+    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-') {
+      piece_empty = false;
+    } else {
+      return false;
+    }
+  }
+  return !piece_empty;
+}
+
+WindowSpec main_window_spec() {
+  WindowSpec spec;
+  spec.label = "main";
+  spec.page = "index.html";
+  spec.title = "Tovlane";
+  spec.inner_size = {28, 28};
+  spec.visible = false;
+  spec.focused = false;
+  spec.decorated = false;
+  spec.transparent = true;
+  spec.resizable = false;
+  spec.always_on_top = true;
+  spec.all_workspaces = true;
+  spec.skip_taskbar = true;
+  return spec;
+}
+
+struct Building {
+  std::optional<AppConfig> config;
+};
+
+void* build_on_thread(void* data) {
+  auto* building = static_cast<Building*>(data);
+  try {
+    building->config = build_app_config();
+  } catch (...) {
+    building->config.reset();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parse_semantic_version(const std::string& text, SemanticVersion& version) {
+  SemanticVersion read;
+  size_t at = 0;
+  if (!read_number(text, at, read.major) || at >= text.size() || text[at++] != '.') return false;
+  if (!read_number(text, at, read.minor) || at >= text.size() || text[at++] != '.') return false;
+  if (!read_number(text, at, read.patch)) return false;
+  if (at < text.size() && text[at] == '-') {
+    size_t end = text.find('+', at);
+    read.pre_release = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    if (!is_identifier_text(read.pre_release)) return false;
+    at = end == std::string::npos ? text.size() : end;
+  }
+  if (at < text.size() && text[at] == '+') {
+    read.build = text.substr(at + 1);
+    if (!is_identifier_text(read.build)) return false;
+    at = text.size();
+  }
+  if (at != text.size()) return false;
+  version = read;
+  return true;
+}
+
+AppConfig build_app_config() {
+  AppConfig config;
+  config.product_name = "Tovlane";
+  config.version_text = "0.1.5";
+  if (!parse_semantic_version(config.version_text, config.version))
+    throw std::runtime_error("the application version is not a semantic version");
+  config.identifier = "app.tovlane";
+  config.main_window = main_window_spec();
+  config.security_policy = kSecurityPolicy;
+  config.deep_link_scheme = "tovlane";
+  config.updates.endpoint = "https://tovlane.app/updates/macos/latest.json";
+  config.updates.public_key = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMUQxQjNEQThGMUJDNDZGRApSV1Q5UnJ6eHFEMGJIVkMwWXZUNVVQUk96QkNyWThxYWx0UHVJTDlRbXA1bE12bTk5RzR1dk4zbAo=";
+  config.updates.require_signed_version = true;
+  config.pages = embedded_pages();
+  return config;
+}
+
+AppConfig build_app_config_on_large_stack() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  Building building;
+  pthread_t thread;
+  bool made = pthread_attr_setstacksize(&attributes, kConfigStackBytes) == 0 &&
+              pthread_create(&thread, &attributes, build_on_thread, &building) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!made) fatal_stop("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!building.config) fatal_stop("the generated application context failed during its creation");
+  return std::move(*building.config);
+}
+
+}  // namespace tovlane::desktop

@@ -1,0 +1,51 @@
+#include "desktop/app/deep_links.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "desktop/app/setup.h"
+#include "desktop/framework/testing/memory_app.h"
+
+namespace tovlane::desktop {
+namespace {
+
+TEST(IsSignInLink, AcceptsOnlyTheCallbackPrefix) {
+  EXPECT_TRUE(is_sign_in_link("tovlane://auth/callback?token=x"));
+  EXPECT_TRUE(is_sign_in_link("tovlane://auth/callback"));
+  EXPECT_FALSE(is_sign_in_link("tovlane://auth/other?token=x"));
+  EXPECT_FALSE(is_sign_in_link("TOVLANE://auth/callback?token=x"));
+  EXPECT_FALSE(is_sign_in_link("https://auth/callback?token=x"));
+}
+
+TEST(OpenUrls, EachSignInLinkShowsTheSettingsAndSignsIn) {
+  testing::MemoryApp memory;
+  std::mutex mutex;
+  std::vector<std::string> signed_in;
+  SignInFromLink sign_in = [&](App& app, const std::string& link) {
+    EXPECT_TRUE(app.windows().has_window("settings"));
+    std::lock_guard hold(mutex);
+    signed_in.push_back(link);
+  };
+  open_urls(memory.app, {"tovlane://auth/callback?token=a", "https://example.com", "tovlane://auth/callback?token=b"},
+            sign_in);
+  ASSERT_TRUE(memory.drain_until([&] {
+    std::lock_guard hold(mutex);
+    return signed_in.size() == 2;
+  }));
+  std::sort(signed_in.begin(), signed_in.end());  // each link has its own thread
+  EXPECT_EQ(signed_in, (std::vector<std::string>{"tovlane://auth/callback?token=a", "tovlane://auth/callback?token=b"}));
+  EXPECT_EQ(memory.windows.window("settings")->created, 1);
+}
+
+TEST(DeepLinks, LinksOpenedLaterReachTheListenersOfStartUp) {
+  testing::MemoryApp memory({{"XDG_DATA_HOME", ::testing::TempDir() + "deep-links-" + std::to_string(::getpid())}});
+  DeepLinks links(std::nullopt);
+  ASSERT_TRUE(setup_app(memory.app, links, {}).ok());
+  EXPECT_FALSE(memory.windows.has_window("settings"));
+  links.deliver({"tovlane://auth/callback?token=x"});
+  EXPECT_TRUE(memory.drain_until([&] { return memory.windows.has_window("settings"); }));
+}
+
+}  // namespace
+}  // namespace tovlane::desktop

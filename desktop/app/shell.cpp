@@ -1,0 +1,97 @@
+#include "desktop/app/shell.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop/app/commands.h"
+#include "desktop/framework/fatal.h"
+#include "desktop/framework/gtk/glib_main_thread.h"
+
+namespace tovlane::desktop {
+
+namespace {
+
+constexpr unsigned kWorkerThreads = 4;
+
+void open_in_browser(const std::string& url) {
+  g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+}
+
+}  // namespace
+
+Shell::Shell(AppConfig config, CommandTable commands, SetupOptions setup)
+    : config_(std::move(config)), commands_(std::move(commands)), setup_options_(std::move(setup)) {}
+
+void Shell::start_platform() {
+  main_thread_ = make_glib_main_thread();
+  workers_ = std::make_unique<WorkerPool>(kWorkerThreads);
+  host_ = std::make_unique<WebViewHost>(
+      *main_thread_, WebViewHost::Options{config_.pages, config_.security_policy, open_in_browser, true});
+  windows_ = std::make_unique<GtkWindowSystem>(*main_thread_, *host_);
+  app_ = std::make_unique<App>(App::Parts{*main_thread_, *workers_, *host_, *windows_,
+                                          process_environment(), config_.identifier});
+  bridge_ = std::make_unique<Bridge>(*app_, [this](App& app, Call& call) { return commands_.invoke(app, call); });
+  host_->set_bridge(bridge_.get());
+}
+
+void Shell::on_startup(void* application, Shell* shell) {
+  shell->start_platform();
+  // The framework creates the windows of the configuration, hidden ones too.
+  auto created = shell->windows_->create_window(shell->config_.main_window);
+  if (!created.ok()) fatal_stop("error while running Tovlane: " + created.error());
+  // A menu-bar application keeps running without visible windows.
+  g_application_hold(G_APPLICATION(application));
+}
+
+void Shell::set_up(std::optional<std::vector<std::string>> launch_urls) {
+  if (links_) return;
+  links_ = std::make_unique<DeepLinks>(std::move(launch_urls));
+  auto ready = setup_app(*app_, *links_, setup_options_);
+  if (!ready.ok()) fatal_stop("Failed to setup app: " + ready.error());
+}
+
+void Shell::on_activate(void*, Shell* shell) { shell->set_up(std::nullopt); }
+
+void Shell::on_open(void*, void** files, int count, const char*, Shell* shell) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < count; ++i) {
+    char* uri = g_file_get_uri(G_FILE(files[i]));
+    if (uri != nullptr) urls.emplace_back(uri);
+    g_free(uri);
+  }
+  if (!shell->links_) {
+    shell->set_up(std::move(urls));
+  } else {
+    shell->links_->deliver(urls);
+  }
+}
+
+int Shell::run(int argc, char** argv) {
+  // Global hotkeys, window placement and the pointer need X11 (XWayland
+  // under Wayland).
+  gdk_set_allowed_backends("x11");
+  GtkApplication* application = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(application, "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+  g_signal_connect(application, "open", G_CALLBACK(on_open), this);
+  int status = g_application_run(G_APPLICATION(application), argc, argv);
+  g_object_unref(application);
+  return status;
+}
+
+int run(int argc, char** argv) {
+  AppConfig config = build_app_config_on_large_stack();
+  SetupOptions setup;
+  setup.version = config.version_text;
+  Shell shell(std::move(config), build_command_table(), std::move(setup));
+  int status = shell.run(argc, argv);
+  if (status != 0)
+    fatal_stop("error while running Tovlane: the application ended with status " + std::to_string(status));
+  // Background threads end with the process: nothing is torn down around them.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace tovlane::desktop

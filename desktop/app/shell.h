@@ -1,0 +1,55 @@
+#pragma once
+// The running application on GTK: one GtkApplication (single instance: a
+// second start hands its URLs to the first and exits), the framework's GTK
+// backends, the main window, and the start-up hook.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app/config.h"
+#include "desktop/app/deep_links.h"
+#include "desktop/app/setup.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/bridge.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/framework/gtk/gtk_window_system.h"
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/framework/queued_main_thread.h"
+#include "desktop/framework/worker_pool.h"
+
+namespace tovlane::desktop {
+
+class Shell {
+ public:
+  Shell(AppConfig config, CommandTable commands, SetupOptions setup);
+
+  // Runs the event loop; returns GApplication's exit status.
+  int run(int argc, char** argv);
+
+ private:
+  static void on_startup(void* application, Shell* shell);
+  static void on_activate(void* application, Shell* shell);
+  static void on_open(void* application, void** files, int count, const char* hint, Shell* shell);
+
+  void start_platform();
+  // Runs the start-up hook once; `launch_urls` are the URLs that opened us.
+  void set_up(std::optional<std::vector<std::string>> launch_urls);
+
+  AppConfig config_;
+  CommandTable commands_;
+  SetupOptions setup_options_;
+
+  std::unique_ptr<QueuedMainThread> main_thread_;
+  std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<WebViewHost> host_;
+  std::unique_ptr<GtkWindowSystem> windows_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<DeepLinks> links_;
+};
+
+// main(): builds the configuration, then the application, and runs it.
+int run(int argc, char** argv);
+
+}  // namespace tovlane::desktop

@@ -1,0 +1,57 @@
+#pragma once
+// The start-up steps that belong to other features: panel placement and
+// conversion, nudges, the sync client, the wheel, the toggle shortcut, open
+// at login, updates and the background services. Each does the least its
+// feature's interface asks until the feature lands; tests replace them.
+#include <memory>
+#include <string>
+
+#include "core/base/expected.h"
+#include "desktop/app/lists.h"
+#include "desktop/commands/account_commands.h"
+#include "desktop/framework/app.h"
+
+namespace tovlane::desktop {
+
+using StepResult = Expected<void, std::string>;
+
+// The entries that the status-bar menu shows and the features keep.
+struct TrayParts {
+  bool nudges_submenu = false;
+  bool open_at_login_item = false;
+  bool update_item = false;
+};
+
+// The server client's settings, fixed at start-up.
+struct Endpoints {
+  std::string api;
+  std::string identity;
+  std::string user_agent;  // "Tovlane/" and the version
+};
+
+class StartupServices {
+ public:
+  virtual ~StartupServices() = default;
+
+  virtual StepResult make_accessory(App&);                     // 1 (a failure is ignored)
+  virtual StepResult load_placement(App&);                     // 3
+  virtual StepResult convert_main_panel(App&);                 // 4 ("main" exists)
+  virtual StepResult nudge_submenu(App&, TrayParts& tray);     // 5
+  virtual void refresh_nudges(App&, ListFacade& list);         // 6
+  virtual StepResult install_crypto_provider();                // 8 (a failure is ignored)
+  virtual Endpoints endpoints(const std::string& version);     // 9
+  virtual StepResult make_http(const Endpoints& endpoints);    // 10
+  virtual std::shared_ptr<AccountClient> make_client(App&, Lists lists,
+                                                     const std::filesystem::path& data_dir);  // 11
+  virtual void sign_in_from_link(App&, const std::string& link);  // 13, and later links
+  virtual void start_sync_threads(App&);                       // 14
+  virtual StepResult create_wheel(App&);                       // 15
+  virtual StepResult load_toggle_shortcut(App&);               // 16
+  virtual void start_shortcut(App&);                           // 16
+  virtual StepResult open_at_login_item(App&, TrayParts& tray);  // 17
+  virtual StepResult update_item(App&, TrayParts& tray);         // 18
+  virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
+  virtual void start_services(App&);                           // 20
+};
+
+}  // namespace tovlane::desktop

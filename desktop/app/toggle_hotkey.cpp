@@ -1,0 +1,10 @@
+#include "desktop/app/toggle_hotkey.h"
+
+namespace tovlane::desktop {
+
+void on_toggle_hotkey(App& app, ShortcutState state) {
+  if (state == ShortcutState::released) return;
+  app.events().emit("toggle-hidden", nullptr);
+}
+
+}  // namespace tovlane::desktop

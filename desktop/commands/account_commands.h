@@ -1,0 +1,43 @@
+#pragma once
+// The account commands and the sync client as they see it. The sync client
+// itself comes with the server sync; until then a local client answers from
+// the stored account data and cannot reach a sign-in service.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/expected.h"
+#include "desktop/app/lists.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/command_table.h"
+
+namespace tovlane::desktop {
+
+// The sync client, registered in the managed state under this type. Failures
+// are the message of the client's problem, shown to the user unchanged.
+class AccountClient {
+ public:
+  virtual ~AccountClient() = default;
+  // Wakes the sync thread for an early sync; never waits.
+  virtual void wake() = 0;
+  // The `AccountView` object, from local data only.
+  virtual Expected<nlohmann::json, std::string> account() = 0;
+  // These three block while they talk to the sign-in service.
+  virtual Expected<void, std::string> request_sign_in_link(const std::string& email) = 0;
+  virtual Expected<void, std::string> sign_in(const std::string& code_or_link) = 0;
+  virtual Expected<void, std::string> sign_out() = 0;
+};
+
+// The client of a build without the sync service.
+std::shared_ptr<AccountClient> local_account_client(App& app, Lists lists);
+
+namespace commands {
+
+CommandResult account(AccountClient& client);
+CommandResult request_sign_in_link(AccountClient& client, const std::string& email);
+CommandResult sign_in_with_code(AccountClient& client, const std::string& code);
+CommandResult sign_out(AccountClient& client);
+
+}  // namespace commands
+}  // namespace tovlane::desktop

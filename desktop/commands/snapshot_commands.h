@@ -1,0 +1,18 @@
+#pragma once
+// The panel state the pages read, the completed items, and the switch of
+// context by hand.
+#include <optional>
+
+#include "core/base/uuid.h"
+#include "desktop/app/lists.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/command_table.h"
+
+namespace tovlane::desktop::commands {
+
+CommandResult snapshot(Lists& lists);
+CommandResult completed_items(Lists& lists);
+// none: the default context.
+CommandResult switch_context(App& app, Lists& lists, const std::optional<Uuid>& context);
+
+}  // namespace tovlane::desktop::commands

@@ -1,0 +1,36 @@
+#include "desktop/commands/usage_commands.h"
+
+#include "desktop/app/lists.h"
+
+namespace tovlane::desktop {
+
+void record_usage(App&, std::string_view) {
+  // Seam: handed to the usage reporter once it exists.
+}
+
+namespace commands {
+
+CommandResult usage_sharing(App& app) {
+  auto guard = require_lists(app).list->lock();
+  if (!guard.ok()) return fail(std::string("The usage setting is unavailable."));
+  auto usage = (*guard)->usage();
+  if (!usage.ok()) return fail(usage.error().message());
+  return nlohmann::json(usage->share);
+}
+
+CommandResult set_usage_sharing(App& app, bool share) {
+  const std::string failed = "Tovlane could not change the usage setting. Try again.";
+  auto guard = require_lists(app).list->lock();
+  if (!guard.ok()) return fail(failed);
+  auto usage = (*guard)->usage();
+  if (!usage.ok()) return fail(failed);
+  if (usage->share != share) {
+    model::Usage changed = *usage;
+    changed.share = share;
+    if (!(*guard)->set_usage(changed).ok()) return fail(failed);
+  }
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace commands
+}  // namespace tovlane::desktop

@@ -1,0 +1,34 @@
+#pragma once
+// The window and shortcut commands. The panel, the wheel and the toggle
+// shortcut come with their own features; until then these do the least:
+// show or hide for a mode, open and close the wheel window when it exists,
+// and the default shortcut.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/base/uuid.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/window/mode.h"
+
+namespace tovlane::desktop::commands {
+
+struct ModeRequest {
+  window::Mode mode;
+  std::uint32_t rows;
+  std::uint32_t captions;
+  bool compact;
+};
+
+CommandResult set_mode(App& app, const std::string& window, const ModeRequest& request);
+CommandResult window_grows_up(App& app, const std::string& window);
+CommandResult begin_drag(App& app, const std::string& window);
+CommandResult nudge(App& app, const std::string& window);
+CommandResult open_wheel(App& app, const Uuid& id, double x, double y);
+CommandResult close_wheel(App& app, bool refocus);
+CommandResult toggle_shortcut(App& app);
+CommandResult set_toggle_shortcut(App& app, const std::optional<std::string>& accelerator);
+CommandResult pause_toggle_shortcut(App& app, bool paused);
+
+}  // namespace tovlane::desktop::commands

@@ -1,0 +1,48 @@
+#pragma once
+// The application handle that commands, features and threads share: managed
+// state, the main thread, the worker pool, events to the pages and windows.
+#include <filesystem>
+#include <string>
+
+#include "core/base/expected.h"
+#include "desktop/framework/data_dir.h"
+#include "desktop/framework/events.h"
+#include "desktop/framework/main_thread.h"
+#include "desktop/framework/managed_state.h"
+#include "desktop/framework/window_system.h"
+#include "desktop/framework/worker_pool.h"
+
+namespace tovlane::desktop {
+
+class App {
+ public:
+  struct Parts {
+    MainThread& main_thread;
+    WorkerPool& workers;
+    EventEmitter& events;
+    WindowSystem& windows;
+    Environment environment;
+    std::string identifier;  // names the application data directory
+  };
+
+  explicit App(Parts parts) : parts_(std::move(parts)) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  ManagedState& state() { return state_; }
+  MainThread& main_thread() { return parts_.main_thread; }
+  WorkerPool& workers() { return parts_.workers; }
+  EventEmitter& events() { return parts_.events; }
+  WindowSystem& windows() { return parts_.windows; }
+  const std::string& identifier() const { return parts_.identifier; }
+
+  Expected<std::filesystem::path, std::string> data_dir() const {
+    return app_data_dir(parts_.environment, parts_.identifier);
+  }
+
+ private:
+  Parts parts_;
+  ManagedState state_;
+};
+
+}  // namespace tovlane::desktop

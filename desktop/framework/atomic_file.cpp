@@ -1,0 +1,86 @@
+#include "desktop/framework/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "core/base/random.h"
+
+namespace tovlane::desktop {
+
+namespace {
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+// The file that a write to `path` should replace: a link's target.
+std::filesystem::path file_behind(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_symlink(path, ignored)) return path;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, ignored);
+  return ignored ? path : target;
+}
+
+std::string hex_suffix(RandomSource& random) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random.next_u64()));
+  return text;
+}
+
+// Opens a new, not yet existing temporary file beside `target`.
+Expected<int, std::error_code> open_temporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+  SystemRandom random;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary = folder / ("." + target.filename().string() + "." + hex_suffix(random) + ".tmp");
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return fail(last_error());
+  }
+  return fail(std::make_error_code(std::errc::file_exists));
+}
+
+Expected<void, std::error_code> write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_error());
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Writes, keeps the replaced file's permissions, and makes the bytes durable
+// before the rename makes them visible.
+Expected<void, std::error_code> fill(int fd, const std::filesystem::path& target, std::string_view content) {
+  TOVLANE_TRY(write_all(fd, content));
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(fd, existing.st_mode & 07777) != 0)
+    return fail(last_error());
+  if (::fsync(fd) != 0) return fail(last_error());
+  return {};
+}
+
+}  // namespace
+
+Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
+                                                      std::string_view content) {
+  const std::filesystem::path target = file_behind(path);
+  std::filesystem::path temporary;
+  auto fd = open_temporary(target, temporary);
+  if (!fd) return fail(fd.error());
+
+  auto filled = fill(*fd, target, content);
+  if (::close(*fd) != 0 && filled.ok()) filled = fail(last_error());
+  if (filled.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) filled = fail(last_error());
+  if (!filled.ok()) ::unlink(temporary.c_str());
+  return filled;
+}
+
+}  // namespace tovlane::desktop

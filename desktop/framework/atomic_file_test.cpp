@@ -1,0 +1,72 @@
+#include "desktop/framework/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace tovlane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  AtomicFileTest() : folder_(fs::temp_directory_path() / ("tovlane-atomic-" + std::to_string(std::random_device()()))) {
+    fs::create_directories(folder_);
+  }
+  ~AtomicFileTest() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {})); }
+
+  fs::path folder_;
+};
+
+TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
+  const fs::path path = folder_ / "list.md";
+  std::ofstream(path) << "a much longer old content";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(write_file_atomically(path, "new").ok());
+  EXPECT_EQ(read(path), "new");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, ALinkKeepsPointingAtTheReplacedFile) {
+  const fs::path target = folder_ / "target.md";
+  const fs::path link = folder_ / "link.md";
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(write_file_atomically(link, "new").ok());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(target), "new");
+}
+
+TEST_F(AtomicFileTest, AFailureGivesTheSystemsErrorAndLeavesNothingBehind) {
+  const fs::path folder_as_target = folder_ / "sub";
+  fs::create_directories(folder_as_target);
+  auto written = write_file_atomically(folder_as_target, "text");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), std::errc::is_a_directory);
+  EXPECT_EQ(entries(), 1u);
+
+  std::ofstream(folder_ / "plain") << "x";
+  written = write_file_atomically(folder_ / "plain" / "list.md", "text");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), std::errc::not_a_directory);
+}
+
+}  // namespace
+}  // namespace tovlane::desktop

@@ -1,0 +1,92 @@
+#include "desktop/framework/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/framework/testing/memory_app.h"
+
+namespace tovlane::desktop {
+namespace {
+
+struct Answer {
+  int count = 0;
+  bool ok = false;
+  std::string json;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest()
+      : bridge(memory.app, [this](App&, Call& call) {
+          calls.push_back(call.name + "@" + call.window + ":" + call.args.dump());
+          if (call.name != "known") return false;
+          call.reply.resolve(call.args);
+          return true;
+        }) {}
+
+  Answer send(std::string_view url, std::string_view text) {
+    Answer answer;
+    bridge.receive("settings", url, text, Reply([&](bool ok, std::string json) {
+                     answer.count++;
+                     answer.ok = ok;
+                     answer.json = json;
+                   }));
+    return answer;
+  }
+
+  testing::MemoryApp memory;
+  std::vector<std::string> calls;
+  Bridge bridge;
+};
+
+constexpr const char* kOwnPage = "tovlane-app://localhost/settings.html";
+
+TEST_F(BridgeTest, HandsCallsFromOurPagesToTheHandler) {
+  Answer answer = send(kOwnPage, R"({"kind":"invoke","name":"known","args":{"x":"é"}})");
+  EXPECT_EQ(answer.count, 1);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.json, R"({"x":"é"})");
+  EXPECT_EQ(calls, std::vector<std::string>{R"(known@settings:{"x":"é"})"});
+}
+
+TEST_F(BridgeTest, UnknownCommandsAreRejectedWithTheFrameworksText) {
+  Answer answer = send(kOwnPage, R"({"kind":"invoke","name":"nope"})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.json, R"("command nope not found")");
+}
+
+TEST_F(BridgeTest, RefusesCallsFromOtherOrigins) {
+  for (const char* url : {"https://example.com/", "tovlane-app://localhost.evil/x", "about:blank", "",
+                          "tovlane-app://localhost@evil/x", "file:///tmp/index.html"}) {
+    Answer answer = send(url, R"({"kind":"invoke","name":"known","args":{}})");
+    EXPECT_FALSE(answer.ok) << url;
+    EXPECT_EQ(answer.json, nlohmann::json(std::string(kRefusedCaller)).dump()) << url;
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BridgeTest, RejectsMalformedMessages) {
+  for (const char* text : {"", "[]", "{}", R"({"kind":"invoke"})", R"({"kind":"invoke","name":1})",
+                           R"({"kind":"invoke","name":"known","args":[1]})", R"({"kind":"other","name":"x"})"}) {
+    Answer answer = send(kOwnPage, text);
+    EXPECT_EQ(answer.count, 1) << text;
+    EXPECT_FALSE(answer.ok) << text;
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BridgeTest, RelaysTheOnePageEventToEveryPage) {
+  Answer answer = send(kOwnPage, R"({"kind":"emit","name":"item-completed","payload":{"id":"a","title":"T"}})");
+  EXPECT_TRUE(answer.ok);
+  ASSERT_EQ(memory.events.events().size(), 1u);
+  EXPECT_EQ(memory.events.events()[0].name, "item-completed");
+  EXPECT_EQ(memory.events.events()[0].payload_json, R"({"id":"a","title":"T"})");
+}
+
+TEST_F(BridgeTest, PagesCannotSendHostEvents) {
+  Answer answer = send(kOwnPage, R"({"kind":"emit","name":"items-changed","payload":null})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_TRUE(memory.events.events().empty());
+}
+
+}  // namespace
+}  // namespace tovlane::desktop

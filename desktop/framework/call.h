@@ -1,0 +1,52 @@
+#pragma once
+// A page's call of a host command and its one answer.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tovlane::desktop {
+
+// Answers one call exactly once: with a JSON value, or with a rejection whose
+// payload is a plain text. Copies share the answer; further answers are
+// dropped. A call whose every copy goes away unanswered is rejected, so a page
+// never waits forever.
+class Reply {
+ public:
+  // Receives the answer: ok, and the JSON text of the value or of the
+  // rejection string. Called once, from whichever thread answers.
+  using Sink = std::function<void(bool ok, std::string json)>;
+
+  explicit Reply(Sink sink);
+
+  void resolve(const nlohmann::json& value) const;
+  void reject(const std::string& text) const;
+  bool answered() const;
+
+ private:
+  struct State {
+    Sink sink;
+    std::atomic<bool> answered{false};
+    ~State();
+  };
+  void answer(bool ok, const nlohmann::json& payload) const;
+
+  std::shared_ptr<State> state_;
+};
+
+struct Call {
+  std::string name;        // the command's name, matched exactly
+  nlohmann::json args;     // always an object
+  std::string window;      // label of the calling window
+  Reply reply;
+  // The arguments' JSON text as it arrived, when known. Readers prefer it to
+  // `args`, which has already dropped a repeated key.
+  std::string args_text;
+};
+
+// Writes JSON as the pages read it: UTF-8, invalid sequences replaced.
+std::string to_json_text(const nlohmann::json& value);
+
+}  // namespace tovlane::desktop

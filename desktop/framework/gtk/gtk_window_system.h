@@ -1,0 +1,43 @@
+#pragma once
+// The window system over GDK/GTK (X11) and the web-view host. Calls from other
+// threads are carried to the main thread, and the caller waits for the answer.
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/framework/main_thread.h"
+#include "desktop/framework/window_system.h"
+
+namespace tovlane::desktop {
+
+class GtkWindowSystem : public WindowSystem {
+ public:
+  GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {}
+
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> primary_monitor() override;
+  std::optional<PhysicalPoint> pointer_position() override;
+
+  bool has_window(const std::string& label) override;
+  WindowResult<void> create_window(const WindowSpec& spec) override;
+  WindowResult<void> show(const std::string& label) override;
+  WindowResult<void> hide(const std::string& label) override;
+  WindowResult<void> focus(const std::string& label) override;
+  WindowResult<void> close(const std::string& label) override;
+
+  WindowResult<bool> is_visible(const std::string& label) override;
+  WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
+  WindowResult<PhysicalSize> outer_size(const std::string& label) override;
+  WindowResult<PhysicalSize> inner_size(const std::string& label) override;
+  WindowResult<double> scale_factor(const std::string& label) override;
+  WindowResult<std::optional<Monitor>> current_monitor(const std::string& label) override;
+  WindowResult<void> set_size(const std::string& label, LogicalSize size) override;
+  WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
+
+ private:
+  // Runs `task` with the window on the main thread; a missing label is an error.
+  template <class T, class F>
+  WindowResult<T> with_window(const std::string& label, F task);
+
+  MainThread& main_;
+  WebViewHost& host_;
+};
+
+}  // namespace tovlane::desktop

@@ -1,0 +1,158 @@
+#include "desktop/framework/memory/memory_window_system.h"
+
+#include <cmath>
+
+namespace tovlane::desktop {
+
+namespace {
+
+PhysicalSize physical(LogicalSize size, double scale) {
+  return {static_cast<uint32_t>(std::lround(size.width * scale)),
+          static_cast<uint32_t>(std::lround(size.height * scale))};
+}
+
+bool contains(const PhysicalRect& rect, PhysicalPoint point) {
+  return point.x >= rect.position.x && point.y >= rect.position.y &&
+         point.x < rect.position.x + static_cast<int64_t>(rect.size.width) &&
+         point.y < rect.position.y + static_cast<int64_t>(rect.size.height);
+}
+
+}  // namespace
+
+template <class T, class F>
+WindowResult<T> MemoryWindowSystem::with_window(const std::string& label, F task) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return fail(no_such_window(label));
+  return task(found->second);
+}
+
+void MemoryWindowSystem::set_monitors(std::vector<Monitor> monitors, size_t primary) {
+  std::lock_guard hold(mutex_);
+  monitors_ = std::move(monitors);
+  primary_ = primary;
+}
+
+void MemoryWindowSystem::set_pointer(std::optional<PhysicalPoint> pointer) {
+  std::lock_guard hold(mutex_);
+  pointer_ = pointer;
+}
+
+std::optional<MemoryWindowSystem::Window> MemoryWindowSystem::window(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<Monitor> MemoryWindowSystem::monitors() {
+  std::lock_guard hold(mutex_);
+  return monitors_;
+}
+
+std::optional<Monitor> MemoryWindowSystem::primary_monitor() {
+  std::lock_guard hold(mutex_);
+  if (primary_ >= monitors_.size()) return std::nullopt;
+  return monitors_[primary_];
+}
+
+std::optional<PhysicalPoint> MemoryWindowSystem::pointer_position() {
+  std::lock_guard hold(mutex_);
+  return pointer_;
+}
+
+bool MemoryWindowSystem::has_window(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  return windows_.count(label) != 0;
+}
+
+WindowResult<void> MemoryWindowSystem::create_window(const WindowSpec& spec) {
+  std::lock_guard hold(mutex_);
+  if (windows_.count(spec.label) != 0)
+    return fail("a window with the label " + spec.label + " already exists");
+  Window window;
+  window.spec = spec;
+  window.visible = spec.visible;
+  window.focused = spec.visible && spec.focused;
+  window.size = spec.inner_size;
+  window.created = ++created_;
+  windows_.emplace(spec.label, window);
+  return {};
+}
+
+WindowResult<void> MemoryWindowSystem::show(const std::string& label) {
+  return with_window<void>(label, [](Window& w) -> WindowResult<void> {
+    w.visible = true;
+    return {};
+  });
+}
+
+WindowResult<void> MemoryWindowSystem::hide(const std::string& label) {
+  return with_window<void>(label, [](Window& w) -> WindowResult<void> {
+    w.visible = false;
+    w.focused = false;
+    return {};
+  });
+}
+
+WindowResult<void> MemoryWindowSystem::focus(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return fail(no_such_window(label));
+  for (auto& [other, w] : windows_) w.focused = false;
+  found->second.focused = true;
+  return {};
+}
+
+WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  if (windows_.erase(label) == 0) return fail(no_such_window(label));
+  return {};
+}
+
+WindowResult<bool> MemoryWindowSystem::is_visible(const std::string& label) {
+  return with_window<bool>(label, [](Window& w) -> WindowResult<bool> { return w.visible; });
+}
+
+WindowResult<PhysicalPoint> MemoryWindowSystem::outer_position(const std::string& label) {
+  return with_window<PhysicalPoint>(label, [](Window& w) -> WindowResult<PhysicalPoint> { return w.position; });
+}
+
+WindowResult<PhysicalSize> MemoryWindowSystem::outer_size(const std::string& label) {
+  return with_window<PhysicalSize>(label,
+                                   [](Window& w) -> WindowResult<PhysicalSize> { return physical(w.size, w.scale); });
+}
+
+WindowResult<PhysicalSize> MemoryWindowSystem::inner_size(const std::string& label) {
+  return outer_size(label);
+}
+
+WindowResult<double> MemoryWindowSystem::scale_factor(const std::string& label) {
+  return with_window<double>(label, [](Window& w) -> WindowResult<double> { return w.scale; });
+}
+
+WindowResult<std::optional<Monitor>> MemoryWindowSystem::current_monitor(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return fail(no_such_window(label));
+  for (const Monitor& monitor : monitors_) {
+    if (contains(monitor.frame, found->second.position)) return std::optional<Monitor>(monitor);
+  }
+  return std::optional<Monitor>();
+}
+
+WindowResult<void> MemoryWindowSystem::set_size(const std::string& label, LogicalSize size) {
+  return with_window<void>(label, [size](Window& w) -> WindowResult<void> {
+    w.size = size;
+    return {};
+  });
+}
+
+WindowResult<void> MemoryWindowSystem::set_position(const std::string& label, PhysicalPoint position) {
+  return with_window<void>(label, [position](Window& w) -> WindowResult<void> {
+    w.position = position;
+    return {};
+  });
+}
+
+}  // namespace tovlane::desktop

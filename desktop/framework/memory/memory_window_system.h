@@ -1,0 +1,60 @@
+#pragma once
+// A window system held in memory, for tests and the test host: monitors and
+// the pointer are set by the test; windows record what was asked of them.
+#include <map>
+#include <mutex>
+
+#include "desktop/framework/window_system.h"
+
+namespace tovlane::desktop {
+
+class MemoryWindowSystem : public WindowSystem {
+ public:
+  struct Window {
+    WindowSpec spec;
+    bool visible = false;
+    bool focused = false;
+    PhysicalPoint position;
+    LogicalSize size;
+    double scale = 1.0;
+    int created = 0;  // serial number of creation, from 1
+  };
+
+  void set_monitors(std::vector<Monitor> monitors, size_t primary = 0);
+  void set_pointer(std::optional<PhysicalPoint> pointer);
+  // What the test can see of a window, if it exists.
+  std::optional<Window> window(const std::string& label);
+
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> primary_monitor() override;
+  std::optional<PhysicalPoint> pointer_position() override;
+
+  bool has_window(const std::string& label) override;
+  WindowResult<void> create_window(const WindowSpec& spec) override;
+  WindowResult<void> show(const std::string& label) override;
+  WindowResult<void> hide(const std::string& label) override;
+  WindowResult<void> focus(const std::string& label) override;
+  WindowResult<void> close(const std::string& label) override;
+
+  WindowResult<bool> is_visible(const std::string& label) override;
+  WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
+  WindowResult<PhysicalSize> outer_size(const std::string& label) override;
+  WindowResult<PhysicalSize> inner_size(const std::string& label) override;
+  WindowResult<double> scale_factor(const std::string& label) override;
+  WindowResult<std::optional<Monitor>> current_monitor(const std::string& label) override;
+  WindowResult<void> set_size(const std::string& label, LogicalSize size) override;
+  WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
+
+ private:
+  template <class T, class F>
+  WindowResult<T> with_window(const std::string& label, F task);
+
+  std::mutex mutex_;
+  std::vector<Monitor> monitors_;
+  size_t primary_ = 0;
+  std::optional<PhysicalPoint> pointer_;
+  std::map<std::string, Window> windows_;
+  int created_ = 0;
+};
+
+}  // namespace tovlane::desktop

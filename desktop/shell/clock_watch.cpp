@@ -1,0 +1,62 @@
+#include "desktop/shell/clock_watch.h"
+
+#include <system_error>
+#include <thread>
+
+#include "desktop/app/lists.h"
+#include "desktop/panel/nudges.h"
+#include "desktop/shell/nudge_settings.h"
+
+namespace tovlane::desktop {
+
+ClockWatch::ClockWatch(std::shared_ptr<Clock> clock, std::shared_ptr<const LocalZone> zone)
+    : clock_(std::move(clock)), zone_(std::move(zone)), previous_tick_(clock_->now()) {}
+
+bool ClockWatch::tick(App& app) {
+  const Timestamp now = clock_->now();
+  std::shared_ptr<Lists> lists = lists_lookup(app);
+  if (!lists) return false;
+
+  std::optional<ActiveContext> current;  // none: the query failed
+  bool changed = false;
+  bool woke = false;
+  std::optional<NudgeSettings> settings;
+  {
+    auto list = lists->list->lock();
+    if (!list) return true;  // skipped: the next tick looks back to the last good one
+    if (auto active = (*list)->active_context(now, *zone_)) current = *active;
+    // Unknown differs from every known context; while the previous context is
+    // unknown nothing counts as a change.
+    changed = previous_context_.has_value() && current != previous_context_;
+    auto waking = (*list)->items_waking_between(previous_tick_, now);
+    woke = waking.ok() && !waking->empty();
+    previous_tick_ = now;
+    if (changed) settings = nudge_settings(**list, now, *zone_);
+  }
+  if (changed) apply_nudge_settings(app, settings);
+  if (changed || woke) app.events().emit("items-changed", nullptr);
+  if (woke) app.events().emit("nudge-due", nudge_due(true));
+  previous_context_ = current;
+  return true;
+}
+
+void run_clock(App& app, ClockWatch watch, const std::function<void()>& sleep) {
+  do {
+    sleep();
+  } while (watch.tick(app));
+}
+
+Expected<void, std::string> watch_clock(App& app) {
+  ClockWatch watch(std::make_shared<SystemClock>(), std::make_shared<SystemLocalZone>());
+  try {
+    // The app lives as long as the process, and the thread with it.
+    std::thread([&app, watch = std::move(watch)]() mutable {
+      run_clock(app, std::move(watch), [] { std::this_thread::sleep_for(kClockTick); });
+    }).detach();
+  } catch (const std::system_error& error) {
+    return fail(std::string("The clock thread could not be started: ") + error.what());
+  }
+  return {};
+}
+
+}  // namespace tovlane::desktop

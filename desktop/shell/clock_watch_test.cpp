@@ -1,0 +1,125 @@
+#include "desktop/shell/clock_watch.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/panel/nudges.h"
+#include "desktop/shell/testing/shell_fixture.h"
+
+namespace tovlane::desktop {
+namespace {
+
+using Event = RecordingEmitter::Event;
+
+// 2030-03-17T17:46:40Z.
+constexpr std::int64_t kStart = 1'900'000'000;
+
+const Event kItemsChanged{"items-changed", "null"};
+const Event kForcedNudge{"nudge-due", R"({"forced":true})"};
+
+class ClockWatchTest : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    register_lists();
+    auto parts = nudge::submenu(app(), std::make_shared<SeededRandom>(5));
+    ASSERT_TRUE(parts.ok());
+    app().state().manage(parts->nudges);
+  }
+
+  // Ten seconds on, then one tick.
+  bool tick() {
+    clock_->advance_seconds(10);
+    return watch_.tick(app());
+  }
+
+  Uuid snoozed_until(std::int64_t seconds) {
+    Uuid id;
+    with_list([&](Tovlane& list) {
+      id = *list.add("Water the plants", std::nullopt, true, std::nullopt);
+      ASSERT_TRUE(list.snooze(id, Timestamp::from_unix(seconds)).ok());
+    });
+    return id;
+  }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(Timestamp::from_unix(kStart));
+  ClockWatch watch_{clock_, std::make_shared<FixedOffsetZone>(0)};
+};
+
+TEST_F(ClockWatchTest, TheFirstTickReportsNothingWhenNothingWoke) {
+  snoozed_until(kStart - 60);  // woke before the thread started
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ClockWatchTest, AnItemWakingBetweenTwoTicksIsReportedOnce) {
+  snoozed_until(kStart + 15);
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged, kForcedNudge}));
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(ClockWatchTest, AnItemWakingExactlyAtATickIsNotReportedAgain) {
+  snoozed_until(kStart + 10);
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged, kForcedNudge}));
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(ClockWatchTest, AScheduleChangeRefreshesTheNudgesAndTellsThePagesWithoutANudge) {
+  with_list([](Tovlane& list) {
+    Uuid work = *list.create_context("Work");
+    // Every day from 17:47 (UTC here), a few ticks after the start.
+    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:47", "23:00"}}).ok());
+  });
+  EXPECT_TRUE(tick());  // 17:46:50, Home: learns the context
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(tick());  // 17:47:00, Work
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
+  EXPECT_EQ(app().state().state<Nudges>().current_item().text(), "Work: nudges about every 15 minutes");
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(ClockWatchTest, TheFirstTickNeverCountsAContextChange) {
+  with_list([](Tovlane& list) {
+    Uuid work = *list.create_context("Work");
+    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:47", "23:00"}}).ok());
+  });
+  clock_->set(Timestamp::from_unix(kStart + 15));  // 17:46:55, Home
+  ClockWatch started_just_before(clock_, std::make_shared<FixedOffsetZone>(0));
+  clock_->advance_seconds(10);  // 17:47:05, Work
+  EXPECT_TRUE(started_just_before.tick(app()));
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ClockWatchTest, AFailedQueryCountsAsAChangeOnceThenAsUnknown) {
+  EXPECT_TRUE(tick());
+  break_database(folder() / "tovlane.db");
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(ClockWatchTest, APoisonedListSkipsEveryTick) {
+  snoozed_until(kStart + 15);
+  poison_lists();
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST(ClockWatchWithoutLists, TheThreadEndsAfterOneSleep) {
+  testing::MemoryApp memory;
+  int sleeps = 0;
+  run_clock(memory.app, ClockWatch(std::make_shared<ManualClock>(), std::make_shared<FixedOffsetZone>(0)),
+            [&] { ++sleeps; });
+  EXPECT_EQ(sleeps, 1);
+  EXPECT_TRUE(memory.events.events().empty());
+}
+
+}  // namespace
+}  // namespace tovlane::desktop

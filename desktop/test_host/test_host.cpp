@@ -1,0 +1,240 @@
+#include "desktop/test_host/test_host.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <future>
+#include <random>
+
+#include "desktop/app/commands.h"
+#include "desktop/app/config.h"
+#include "desktop/app/setup.h"
+#include "desktop/app/toggle_hotkey.h"
+#include "desktop/framework/dialogs.h"
+#include "desktop/framework/page_origin.h"
+#include "desktop/framework/page_server.h"
+#include "desktop/test_host/raw_member.h"
+
+namespace tovlane::desktop::test_host {
+
+namespace {
+
+constexpr const char* kTokenHeader = "X-Test-Host-Token";
+constexpr const char* kJson = "application/json";
+constexpr const char* kDefaultHotkey = "shift+super+Space";
+
+// Start-up on the in-memory platform: the toggle hotkey is registered there.
+class FakeStartup final : public StartupServices {
+ public:
+  explicit FakeStartup(FakePlatform& platform) : platform_(platform) {}
+  void start_shortcut(App&) override { platform_.set_hotkey(kDefaultHotkey); }
+
+ private:
+  FakePlatform& platform_;
+};
+
+void answer_json(httplib::Response& res, int status, const std::string& body) {
+  res.status = status;
+  res.set_content(body, kJson);
+}
+
+void answer_error(httplib::Response& res, int status, const std::string& text) {
+  answer_json(res, status, nlohmann::json({{"err", text}}).dump());
+}
+
+}  // namespace
+
+std::string random_token() {
+  std::random_device device;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    unsigned value = device();
+    for (int j = 0; j < 8; ++j, value >>= 4) token.push_back(kHex[value & 0xF]);
+  }
+  return token;
+}
+
+TestHost::TestHost(const std::filesystem::path& data_dir)
+    : data_dir_(std::filesystem::absolute(data_dir).lexically_normal()),
+      token_(random_token()),
+      main_thread_([this] {
+        {
+          std::lock_guard hold(wake_mutex_);
+          woken_ = true;
+        }
+        wake_.notify_all();
+      }),
+      commands_(build_command_table()),
+      server_(std::make_unique<httplib::Server>()) {
+  // The data directory is XDG_DATA_HOME/<identifier>: here exactly DIR.
+  std::filesystem::path dir = data_dir_;
+  if (!dir.has_filename()) dir = dir.parent_path();
+  const std::string parent = dir.parent_path().string();
+  app_ = std::make_unique<App>(App::Parts{
+      main_thread_, workers_, events_, windows_,
+      [parent](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "XDG_DATA_HOME") return parent;
+        return std::nullopt;
+      },
+      dir.filename().string()});
+}
+
+TestHost::~TestHost() {
+  server_->stop();
+  if (listener_.joinable()) listener_.join();
+}
+
+Expected<std::string, std::string> TestHost::start() {
+  // As the framework does before start-up: the configuration's window.
+  auto created = windows_.create_window(build_app_config().main_window);
+  if (!created.ok()) return fail(created.error());
+  manage_dialogs(*app_, dialogs_);
+  links_ = std::make_unique<DeepLinks>(std::nullopt);
+  SetupOptions options;
+  options.list_opener = memory_list_opener();
+  options.services = std::make_shared<FakeStartup>(platform_);
+  auto ready = setup_app(*app_, *links_, options);
+  if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
+
+  route();
+  const int port = server_->bind_to_any_port("127.0.0.1");
+  if (port <= 0) return fail(std::string("could not bind 127.0.0.1"));
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+  return "http://127.0.0.1:" + std::to_string(port);
+}
+
+void TestHost::run() {
+  for (;;) {
+    {
+      std::unique_lock hold(wake_mutex_);
+      wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return woken_ || stopping_; });
+      if (stopping_) return;
+      woken_ = false;
+    }
+    main_thread_.drain();
+  }
+}
+
+void TestHost::stop() {
+  {
+    std::lock_guard hold(wake_mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
+void TestHost::on_main(std::function<void()> task) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  main_thread_.post([task = std::move(task), done] {
+    task();
+    done->set_value();
+  });
+  finished.wait();
+}
+
+void TestHost::route() {
+  httplib::Server& server = *server_;
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value(kTokenHeader) == token_) return httplib::Server::HandlerResponse::Unhandled;
+    answer_error(res, 403, "forbidden");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  server.Post("/invoke", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("command") || !body["command"].is_string())
+      return answer_error(res, 400, "the body must be {\"window\", \"command\", \"args\"}");
+    nlohmann::json args = body.value("args", nlohmann::json::object());
+    if (args.is_null()) args = nlohmann::json::object();
+    if (!args.is_object()) return answer_error(res, 400, "args must be an object");
+    const nlohmann::json window = body.value("window", nlohmann::json("main"));
+    if (!window.is_string()) return answer_error(res, 400, "window must be a label");
+
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> answered = answer->get_future();
+    Reply reply([answer](bool ok, std::string json) {
+      answer->set_value(std::string(ok ? "{\"ok\":" : "{\"err\":") + json + "}");
+    });
+    Call call{body["command"].get<std::string>(), std::move(args), window.get<std::string>(), reply,
+              raw_member_text(req.body, "args").value_or("{}")};
+    main_thread_.post([this, call = std::move(call)]() mutable {
+      dispatch_call(*app_, [this](App& app, Call& c) { return commands_.invoke(app, c); }, std::move(call));
+    });
+    answer_json(res, 200, answered.get());
+  });
+
+  server.Post("/emit", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string())
+      return answer_error(res, 400, "the body must be {\"window\", \"event\", \"payload\"}");
+    const std::string name = body["event"].get<std::string>();
+    if (name != kPageEvent) return answer_json(res, 200, nlohmann::json({{"err", "event " + name + " cannot be sent by a page"}}).dump());
+    events_.emit(name, body.value("payload", nlohmann::json()));
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  server.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
+    // From now on, or from the first event with ?from=0.
+    std::size_t next = req.has_param("from") ? std::stoul(req.get_param_value("from")) : events_.size();
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider("text/event-stream", [this, next](std::size_t, httplib::DataSink& sink) mutable {
+      {
+        std::lock_guard hold(wake_mutex_);
+        if (stopping_) return false;
+      }
+      for (const std::string& line : events_.lines_from(next, std::chrono::milliseconds(200))) {
+        if (!sink.write(line.data(), line.size())) return false;
+        ++next;
+      }
+      return sink.is_writable();
+    });
+  });
+
+  server.Get("/fake", [this](const httplib::Request&, httplib::Response& res) {
+    answer_json(res, 200, platform_.state().dump());
+  });
+
+  server.Post("/fake/menu", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("id") || !body["id"].is_string())
+      return answer_error(res, 400, "the body must be {\"id\"}");
+    bool clicked = false;
+    on_main([&] { clicked = platform_.click_menu(body["id"].get<std::string>()); });
+    if (!clicked) return answer_error(res, 404, "no enabled menu item has that id");
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  server.Post("/fake/dialog", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("path") ||
+        !(body["path"].is_string() || body["path"].is_null()))
+      return answer_error(res, 400, "the body must be {\"path\": text or null}");
+    std::optional<std::string> path;
+    if (body["path"].is_string()) path = body["path"].get<std::string>();
+    // The dialog service answers on a thread of its own.
+    const bool answered = platform_.answer_dialog(path);
+    if (!answered) return answer_error(res, 409, "no save dialog is open");
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  server.Post("/fake/hotkey", [this](const httplib::Request&, httplib::Response& res) {
+    if (!platform_.hotkey_registered()) return answer_error(res, 409, "no hotkey is registered");
+    on_main([this] {
+      on_toggle_hotkey(*app_, ShortcutState::pressed);
+      on_toggle_hotkey(*app_, ShortcutState::released);
+    });
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  server.Get(R"(/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+    static const PageServer pages(embedded_pages(), kSecurityPolicy);
+    PageResponse page = pages.respond(std::string(kPageOrigin) + req.path);
+    res.status = page.status;
+    for (const auto& [name, value] : page.headers) res.set_header(name, value);
+    res.set_content(page.body, page.content_type);
+  });
+}
+
+}  // namespace tovlane::desktop::test_host

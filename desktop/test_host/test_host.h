@@ -1,0 +1,75 @@
+#pragma once
+// The test host: the real store, facade, command table and start-up on a
+// data directory, with the in-memory platform, served to tests over loopback
+// HTTP. Test-only: never installed, never linked into the app.
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/base/expected.h"
+#include "desktop/app/deep_links.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/framework/memory/memory_window_system.h"
+#include "desktop/framework/queued_main_thread.h"
+#include "desktop/framework/worker_pool.h"
+#include "desktop/test_host/event_log.h"
+#include "desktop/test_host/fake_platform.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tovlane::desktop::test_host {
+
+class TestHost {
+ public:
+  // Must be made on the thread that then calls run(): it is the main thread.
+  explicit TestHost(const std::filesystem::path& data_dir);
+  ~TestHost();
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  // Starts the application on the data directory, then binds 127.0.0.1 on a
+  // free port. Returns the base URL, or the start-up error.
+  Expected<std::string, std::string> start();
+  const std::string& token() const { return token_; }
+
+  // Runs the main thread's tasks until stop() is called (from any thread).
+  void run();
+  void stop();
+
+ private:
+  void route();
+  // Runs `task` on the main thread and waits for it.
+  void on_main(std::function<void()> task);
+
+  std::filesystem::path data_dir_;
+  std::string token_;
+
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;      // guarded by wake_mutex_
+  bool stopping_ = false;   // guarded by wake_mutex_
+
+  QueuedMainThread main_thread_;
+  WorkerPool workers_{4};
+  EventLog events_;
+  MemoryWindowSystem windows_;
+  std::shared_ptr<MemoryDialogs> dialogs_ = std::make_shared<MemoryDialogs>();
+  FakePlatform platform_{windows_, *dialogs_};
+  std::unique_ptr<App> app_;
+  std::unique_ptr<DeepLinks> links_;
+  CommandTable commands_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+};
+
+// A random token from the operating system's entropy, as hex.
+std::string random_token();
+
+}  // namespace tovlane::desktop::test_host

@@ -1,0 +1,210 @@
+// Drives the test host as the browser tests do: a child process on a fresh
+// data directory, spoken to over loopback HTTP.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TestHostProcess {
+ public:
+  explicit TestHostProcess(const fs::path& data_dir) {
+    int to_child[2];
+    int from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, to_child[1]);
+    posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    std::string dir = data_dir.string();
+    const char* argv[] = {TOVLANE_TEST_HOST, "--data-dir", dir.c_str(), nullptr};
+    posix_spawn(&pid_, TOVLANE_TEST_HOST, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    stdin_ = to_child[1];
+    stdout_ = from_child[0];
+    std::string line;
+    char c;
+    while (read(stdout_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    std::istringstream words(line);
+    words >> ready_ >> url_ >> token_;
+  }
+
+  ~TestHostProcess() {
+    if (stdin_ >= 0) close(stdin_);
+    if (stdout_ >= 0) close(stdout_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  // Closing standard input ends the host.
+  int finish() {
+    close(stdin_);
+    stdin_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return status;
+  }
+
+  pid_t pid() const { return pid_; }
+  const std::string& ready() const { return ready_; }
+  const std::string& url() const { return url_; }
+  const std::string& token() const { return token_; }
+
+ private:
+  pid_t pid_ = 0;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  std::string ready_, url_, token_;
+};
+
+class TestHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tovlane-test-host-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    host = std::make_unique<TestHostProcess>(dir / "data");
+    ASSERT_EQ(host->ready(), "READY");
+    ASSERT_EQ(host->url().rfind("http://127.0.0.1:", 0), 0u);
+    client = std::make_unique<httplib::Client>(host->url());
+    client->set_read_timeout(10, 0);
+    client->set_default_headers({{"X-Test-Host-Token", host->token()}});
+  }
+  void TearDown() override {
+    client.reset();
+    host.reset();
+    fs::remove_all(dir);
+  }
+
+  nlohmann::json invoke(const std::string& command, const nlohmann::json& args) {
+    return post("/invoke", nlohmann::json{{"window", "main"}, {"command", command}, {"args", args}}.dump());
+  }
+  nlohmann::json post(const std::string& path, const std::string& body) {
+    auto res = client->Post(path, body, "application/json");
+    if (!res || res->status != 200) return nullptr;
+    return nlohmann::json::parse(res->body);
+  }
+
+  fs::path dir;
+  std::unique_ptr<TestHostProcess> host;
+  std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(TestHostTest, RunsTheCommandsOnTheDataDirectoryAndStreamsTheirEvents) {
+  nlohmann::json added = invoke("add_item", {{"title", "Buy milk"}});
+  ASSERT_TRUE(added.contains("ok")) << added.dump();
+  EXPECT_TRUE(fs::is_regular_file(dir / "data" / "tovlane.db"));
+
+  nlohmann::json snapshot = invoke("snapshot", nlohmann::json::object());
+  ASSERT_EQ(snapshot["ok"]["items"].size(), 1u);
+  EXPECT_EQ(snapshot["ok"]["items"][0]["id"], added["ok"]);
+  EXPECT_EQ(snapshot["ok"]["items"][0]["title"], "Buy milk");
+
+  // A failure is the command's own text, exactly as a page receives it.
+  EXPECT_EQ(invoke("retitle_item", {{"id", added["ok"]}, {"title", " "}}).count("err"), 1u);
+  EXPECT_EQ(invoke("Snapshot", nlohmann::json::object()),
+            (nlohmann::json{{"err", "command Snapshot not found"}}));
+  // The raw text is read, so a repeated key is refused.
+  nlohmann::json repeated = post(
+      "/invoke",
+      R"({"command":"set_new_items","args":{"settings":{"placement":"top","pinned":true,"pinned":false}}})");
+  ASSERT_TRUE(repeated.contains("err"));
+  EXPECT_NE(repeated["err"].get<std::string>().find("duplicate field"), std::string::npos);
+
+  EXPECT_EQ(post("/emit", R"({"window":"wheel","event":"item-completed","payload":{"id":"x","title":"t"}})"),
+            (nlohmann::json{{"ok", nullptr}}));
+
+  std::string stream;
+  client->Get("/events?from=0", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return stream.find("item-completed") == std::string::npos;  // stop once both are in
+  });
+  EXPECT_EQ(stream,
+            "data: {\"event\":\"items-changed\",\"payload\":null}\n\n"
+            "data: {\"event\":\"item-completed\",\"payload\":{\"id\":\"x\",\"title\":\"t\"}}\n\n");
+}
+
+TEST_F(TestHostTest, RefusesRequestsWithoutTheToken) {
+  httplib::Client stranger(host->url());
+  auto res = stranger.Post("/invoke", R"({"command":"snapshot","args":{}})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  stranger.set_default_headers({{"X-Test-Host-Token", "not-the-token"}});
+  EXPECT_EQ(stranger.Get("/fake")->status, 403);
+  EXPECT_EQ(stranger.Get("/index.html")->status, 403);
+}
+
+TEST_F(TestHostTest, ReportsAndDrivesTheInMemoryPlatform) {
+  auto fake = client->Get("/fake");
+  ASSERT_TRUE(fake);
+  nlohmann::json state = nlohmann::json::parse(fake->body);
+  ASSERT_FALSE(state["windows"].empty());
+  EXPECT_EQ(state["windows"][0]["label"], "main");
+  EXPECT_EQ(state["hotkey"], "shift+super+Space");
+
+  EXPECT_EQ(post("/fake/hotkey", ""), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(client->Post("/fake/dialog", R"({"path":null})", "application/json")->status, 409);
+  EXPECT_EQ(client->Post("/fake/menu", R"({"id":"no-such-item"})", "application/json")->status, 404);
+
+  std::string stream;
+  client->Get("/events?from=0", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return stream.find("\n\n") == std::string::npos;
+  });
+  EXPECT_EQ(stream, "data: {\"event\":\"toggle-hidden\",\"payload\":null}\n\n");
+}
+
+TEST_F(TestHostTest, TheExportsSaveDialogIsAnsweredThroughTheFake) {
+  ASSERT_EQ(invoke("add_item", {{"title", "Buy milk"}}).count("ok"), 1u);
+  EXPECT_EQ(invoke("export_list", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  nlohmann::json state = nlohmann::json::parse(client->Get("/fake")->body);
+  ASSERT_EQ(state["dialogs"].size(), 1u);
+  EXPECT_EQ(state["dialogs"][0]["title"], "Export list");
+  const fs::path target = dir / "export.md";
+  EXPECT_EQ(post("/fake/dialog", nlohmann::json{{"path", target.string()}}.dump()), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_TRUE(nlohmann::json::parse(client->Get("/fake")->body)["dialogs"].empty());
+}
+
+TEST_F(TestHostTest, ServesThePagesWithTheAppsHeaders) {
+  auto page = client->Get("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy"), "");
+  EXPECT_EQ(client->Get("/no-such-file.js")->status, 404);
+}
+
+TEST_F(TestHostTest, EndsWhenItsStandardInputCloses) {
+  int status = host->finish();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(TestHostTest, EndsOnSigterm) {
+  kill(host->pid(), SIGTERM);
+  int status = 0;
+  waitpid(host->pid(), &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  host.reset();
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// Support for tests that run real GTK windows and web views (under
+// scripts/desktop-session): spinning the main loop and running page script.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tovlane::desktop::testing {
+
+// Runs the default main loop until `done` holds or `timeout` passes.
+template <class F>
+bool spin_until(F done, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return done();
+}
+
+inline void spin_for(std::chrono::milliseconds time) {
+  auto until = std::chrono::steady_clock::now() + time;
+  spin_until([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
+}
+
+// Runs `body` as an async function in the page (so it may await) and returns
+// its result as JSON; a thrown error comes back as {"thrown": text}.
+inline nlohmann::json run_script(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    nlohmann::json value;
+  } outcome;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          out->value = {{"thrown", error != nullptr ? error->message : "?"}};
+          g_clear_error(&error);
+        } else {
+          char* json = jsc_value_to_json(value, 0);
+          out->value = json != nullptr ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
+          g_free(json);
+          g_object_unref(value);
+        }
+        out->done = true;
+      },
+      &outcome);
+  spin_until([&] { return outcome.done; });
+  return outcome.value;
+}
+
+// Waits until the view shows our page with the bridge in place.
+inline bool wait_for_bridge(WebKitWebView* view) {
+  return spin_until([&] {
+    if (webkit_web_view_is_loading(view)) return false;
+    return run_script(view, "return typeof window.__TOVLANE__;") == "object";
+  });
+}
+
+}  // namespace tovlane::desktop::testing

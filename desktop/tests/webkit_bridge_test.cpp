@@ -1,0 +1,242 @@
+// The page bridge in real WebKitGTK web views showing the embedded pages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "desktop/app/config.h"
+#include "desktop/app/settings_window.h"
+#include "desktop/framework/bridge.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_window_system.h"
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/tests/gtk_test_support.h"
+
+// Last: the X11 headers define macros that clash with GoogleTest.
+#include <gdk/gdkx.h>
+
+namespace tovlane::desktop {
+namespace {
+
+using testing::run_script;
+using testing::spin_for;
+using testing::spin_until;
+using testing::wait_for_bridge;
+
+const char* const kTrickyTitle = "He said \"hi\" \\ </script><script>alert(1)</script> — ünïcødé 日本 🎉";
+const char* const kRejection = "Tovlane could not do \"that\": \\ </script> — ü";
+constexpr int kBurst = 25;
+const std::vector<std::string> kPages = {"index.html", "settings.html", "wheel.html"};
+
+nlohmann::json burst_payload(int n) { return {{"n", n}, {"title", kTrickyTitle}}; }
+
+class WebKitBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
+    main_thread = make_glib_main_thread();
+    workers = std::make_unique<WorkerPool>(2);
+    host = std::make_unique<WebViewHost>(
+        *main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy,
+                                           [this](const std::string& url) { opened_outside.push_back(url); },
+                                           refuse_foreign_navigation()});
+    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
+    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows, process_environment(),
+                                           "app.tovlane"});
+    commands.add("echo", Runs::main, [this](App&, const Call& call) -> CommandResult {
+      ++echo_calls;
+      return nlohmann::json{{"args", call.args}, {"window", call.window}};
+    });
+    commands.add("fail", Runs::async, [](App&, const Call&) -> CommandResult { return fail(std::string(kRejection)); });
+    commands.add("emit_burst", Runs::async, [](App& app, const Call&) -> CommandResult {
+      for (int n = 0; n < kBurst; ++n) app.events().emit("test-event", burst_payload(n));
+      return nlohmann::json(true);
+    });
+    commands.add("open_settings", Runs::main, open_settings);
+    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
+    host->set_bridge(bridge.get());
+  }
+
+  void TearDown() override {
+    workers.reset();  // first: a running command may still emit through the host
+    host.reset();
+  }
+
+  virtual bool refuse_foreign_navigation() const { return true; }
+
+  WebKitWebView* open_page(const std::string& page, bool visible = false) {
+    WindowSpec spec;
+    spec.label = page;
+    spec.page = page;
+    spec.title = page;
+    spec.visible = visible;
+    spec.inner_size = {400, 300};
+    EXPECT_TRUE(windows->create_window(spec).ok());
+    WebKitWebView* view = host->view(page);
+    EXPECT_TRUE(wait_for_bridge(view)) << page;
+    return view;
+  }
+
+  std::unique_ptr<QueuedMainThread> main_thread;
+  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WebViewHost> host;
+  std::unique_ptr<GtkWindowSystem> windows;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Bridge> bridge;
+  CommandTable commands;
+  std::atomic<int> echo_calls{0};
+  std::vector<std::string> opened_outside;
+};
+
+TEST_F(WebKitBridge, ACallResolvesWithItsJsonReplyOnEveryPage) {
+  for (const std::string& page : kPages) {
+    WebKitWebView* view = open_page(page);
+    nlohmann::json reply =
+        run_script(view, R"(return await window.__TOVLANE__.invoke("echo", {a: [1, "é", null], t: "</script>"});)");
+    EXPECT_EQ(reply, (nlohmann::json{{"args", {{"a", {1, "é", nullptr}}, {"t", "</script>"}}}, {"window", page}}))
+        << page;
+  }
+}
+
+TEST_F(WebKitBridge, ARejectionArrivesAsTheExactPlainString) {
+  WebKitWebView* view = open_page("settings.html");
+  const char* probe = R"(
+    try { await window.__TOVLANE__.invoke(NAME, {}); return "resolved"; }
+    catch (e) { return {type: typeof e, value: e}; })";
+  auto rejection = [&](const std::string& name) {
+    std::string body = probe;
+    body.replace(body.find("NAME"), 4, nlohmann::json(name).dump());
+    return run_script(view, body);
+  };
+  EXPECT_EQ(rejection("fail"), (nlohmann::json{{"type", "string"}, {"value", kRejection}}));
+  EXPECT_EQ(rejection("no_such_command"),
+            (nlohmann::json{{"type", "string"}, {"value", "command no_such_command not found"}}));
+}
+
+TEST_F(WebKitBridge, EventsFromAWorkerReachEveryPageInOrderWithTheirPayloads) {
+  std::vector<WebKitWebView*> views;
+  for (const std::string& page : kPages) {
+    views.push_back(open_page(page));
+    ASSERT_EQ(run_script(views.back(), R"(
+      window.__got = [];
+      await window.__TOVLANE__.listen("test-event", (e) => window.__got.push(e.payload));
+      return true;)"),
+              true);
+  }
+  ASSERT_EQ(run_script(views[0], R"(return await window.__TOVLANE__.invoke("emit_burst", {});)"), true);
+
+  nlohmann::json expected = nlohmann::json::array();
+  for (int n = 0; n < kBurst; ++n) expected.push_back(burst_payload(n));
+  for (size_t i = 0; i < views.size(); ++i) {
+    nlohmann::json got;
+    EXPECT_TRUE(spin_until([&] {
+      got = run_script(views[i], "return window.__got;");
+      return got.size() >= static_cast<size_t>(kBurst);
+    })) << kPages[i];
+    EXPECT_EQ(got, expected) << kPages[i];
+  }
+}
+
+TEST_F(WebKitBridge, TheWheelsItemCompletedReachesEveryPage) {
+  std::vector<WebKitWebView*> views;
+  for (const std::string& page : kPages) {
+    views.push_back(open_page(page));
+    run_script(views.back(), R"(
+      window.__done = [];
+      await window.__TOVLANE__.listen("item-completed", (e) => window.__done.push(e.payload));
+      return true;)");
+  }
+  nlohmann::json payload = {{"id", "5f0c7e1e-0d7a-4e6b-9b59-2f8f2c1d3a10"}, {"title", kTrickyTitle}};
+  std::string emit = "await window.__TOVLANE__.emit(\"item-completed\", " + payload.dump() + "); return true;";
+  ASSERT_EQ(run_script(views[2], emit), true);
+  for (size_t i = 0; i < views.size(); ++i) {
+    nlohmann::json got;
+    EXPECT_TRUE(spin_until([&] {
+      got = run_script(views[i], "return window.__done;");
+      return !got.empty();
+    })) << kPages[i];
+    EXPECT_EQ(got, nlohmann::json::array({payload})) << kPages[i];
+  }
+}
+
+TEST_F(WebKitBridge, EveryPageRunsUnderTheExactPolicyThatBlocksOtherOrigins) {
+  for (const std::string& page : kPages) {
+    WebKitWebView* view = open_page(page);
+    nlohmann::json outcome = run_script(view, R"(
+      const violation = new Promise((resolve) => document.addEventListener("securitypolicyviolation",
+          (e) => resolve({policy: e.originalPolicy, directive: e.effectiveDirective}), {once: true}));
+      let blocked = false;
+      try { await fetch("http://127.0.0.1:9/probe"); } catch (e) { blocked = true; }
+      return {blocked, ...(await violation)};)");
+    EXPECT_EQ(outcome, (nlohmann::json{{"blocked", true}, {"policy", kSecurityPolicy}, {"directive", "connect-src"}}))
+        << page;
+  }
+}
+
+TEST_F(WebKitBridge, NavigationElsewhereIsRefused) {
+  WebKitWebView* view = open_page("index.html");
+  run_script(view, R"(window.location.href = "https://example.com/"; return true;)");
+  spin_for(std::chrono::milliseconds(500));
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "tovlane-app://localhost/index.html");
+  EXPECT_EQ(run_script(view, "return typeof window.__TOVLANE__;"), "object");
+}
+
+class ForeignPageBridge : public WebKitBridge {
+ protected:
+  bool refuse_foreign_navigation() const override { return false; }
+};
+
+TEST_F(ForeignPageBridge, ACallFromAViewOnAnotherOriginIsRefused) {
+  WebKitWebView* view = open_page("index.html");
+  webkit_web_view_load_html(view, "<!doctype html><title>elsewhere</title><p>elsewhere</p>",
+                            "https://elsewhere.invalid/");
+  ASSERT_TRUE(spin_until([&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    return !webkit_web_view_is_loading(view) && uri != nullptr && std::string(uri) == "https://elsewhere.invalid/";
+  }));
+  EXPECT_EQ(run_script(view, "return typeof window.__TOVLANE__;"), "undefined");
+  nlohmann::json answer = run_script(view, R"(
+    const text = await window.webkit.messageHandlers.tovlane.postMessage(
+        JSON.stringify({kind: "invoke", name: "echo", args: {}}));
+    return JSON.parse(text);)");
+  EXPECT_EQ(answer, (nlohmann::json{{"ok", false}, {"error", kRefusedCaller}}));
+  EXPECT_EQ(echo_calls.load(), 0);
+}
+
+TEST_F(WebKitBridge, OpenSettingsGivesOneWindowAndANewOneAfterItIsClosed) {
+  WebKitWebView* panel = open_page("index.html");
+  const char* open = R"(return await window.__TOVLANE__.invoke("open_settings", {});)";
+  ASSERT_EQ(run_script(panel, open), nullptr);
+  ASSERT_TRUE(wait_for_bridge(host->view("settings")));
+  GtkWindow* settings = host->window("settings");
+  EXPECT_STREQ(gtk_window_get_title(settings), "Tovlane settings");
+
+  // A picture of what the user sees, kept as a test artefact.
+  spin_for(std::chrono::milliseconds(700));
+  std::filesystem::create_directories(TOVLANE_ARTEFACTS_DIR);
+  std::string picture = std::string(TOVLANE_ARTEFACTS_DIR) + "/settings-window.png";
+  std::string command = "import -window " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(settings)))) +
+                        " " + picture;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(picture));
+
+  ASSERT_TRUE(windows->set_size("settings", {500, 450}).ok());
+  ASSERT_EQ(run_script(panel, open), nullptr);
+  auto labels = host->labels();
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "settings"), 1);
+  EXPECT_EQ(host->window("settings"), settings);
+
+  ASSERT_TRUE(windows->close("settings").ok());
+  spin_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(windows->has_window("settings"));
+  ASSERT_EQ(run_script(panel, open), nullptr);
+  ASSERT_TRUE(spin_until([&] {
+    auto size = windows->inner_size("settings");
+    return size.ok() && *size == PhysicalSize{560, 720};
+  }));
+}
+
+}  // namespace
+}  // namespace tovlane::desktop
