@@ -11,6 +11,7 @@
 #include "desktop/commands/usage_commands.h"
 #include "desktop/commands/window_commands.h"
 #include "desktop/framework/dialogs.h"
+#include "desktop/panel/toggle_shortcut.h"
 #include "desktop/shell/list_export.h"
 
 namespace tovlane::desktop {
@@ -254,9 +255,10 @@ void add_window_commands(CommandTable& table) {
               return commands::close_wheel(app, refocus);
             }));
   table.add("open_settings", Runs::main, open_settings);
-  table.add("toggle_shortcut", Runs::main, app_command([](App& app, const Call&, const Arguments&) {
-              return commands::toggle_shortcut(app);
-            }));
+  table.add("toggle_shortcut", Runs::main, [](App& app, const Call& call) -> CommandResult {
+    READ(shortcut, managed<ToggleShortcut>(app, call, "shortcut"));
+    return commands::toggle_shortcut(*shortcut);
+  });
   table.add("set_toggle_shortcut", Runs::main,
             app_command([](App& app, const Call&, const Arguments& args) -> CommandResult {
               READ(accelerator, args.optional_text("accelerator"));
@@ -270,11 +272,11 @@ void add_window_commands(CommandTable& table) {
 }
 
 void add_export_command(CommandTable& table) {
-  // Answers null at once, whatever later happens to the export. Until the
-  // dialog service is registered at start-up there is no dialog to open.
+  // Opens the save dialog and answers null at once, whatever later happens
+  // to the export.
   table.add("export_list", Runs::main, app_command([](App& app, const Call&, const Arguments&) -> CommandResult {
-              if (app.state().try_state<Dialogs>()) export_list(app);
-              return nlohmann::json(nullptr);
+              export_list(app);
+              return JsonText::null();
             }));
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "desktop/app/setup.h"
+#include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
 
 namespace tovlane::desktop {
@@ -38,10 +39,20 @@ TEST(OpenUrls, EachSignInLinkShowsTheSettingsAndSignsIn) {
   EXPECT_EQ(memory.windows.window("settings")->created, 1);
 }
 
+// The real start-up steps but for the clock thread, which would outlive the
+// test's app.
+class WithoutClock final : public StartupServices {
+ public:
+  StepResult start_services(App&) override { return {}; }
+};
+
 TEST(DeepLinks, LinksOpenedLaterReachTheListenersOfStartUp) {
   testing::MemoryApp memory({{"XDG_DATA_HOME", ::testing::TempDir() + "deep-links-" + std::to_string(::getpid())}});
+  manage_status_bar(memory.app, std::make_shared<MemoryStatusBar>(memory.main_thread));
+  SetupOptions options;
+  options.services = std::make_shared<WithoutClock>();
   DeepLinks links(std::nullopt);
-  ASSERT_TRUE(setup_app(memory.app, links, {}).ok());
+  ASSERT_TRUE(setup_app(memory.app, links, options).ok());
   EXPECT_FALSE(memory.windows.has_window("settings"));
   links.deliver({"tovlane://auth/callback?token=x"});
   EXPECT_TRUE(memory.drain_until([&] { return memory.windows.has_window("settings"); }));

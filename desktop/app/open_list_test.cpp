@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "desktop/app/setup.h"
+#include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
 
 namespace tovlane::desktop {
@@ -55,17 +56,28 @@ TEST_F(OpenListTest, TheStoresErrorIsPassedOnUnchanged) {
   EXPECT_EQ(list.error(), "database disk image is malformed");
 }
 
+// The real start-up steps but for the clock thread, which would outlive the
+// test's app.
+class WithoutClock final : public StartupServices {
+ public:
+  StepResult start_services(App&) override { return {}; }
+};
+
 TEST_F(OpenListTest, SetupRegistersListsOnlyAfterOpeningTheList) {
+  SetupOptions options;
+  options.services = std::make_shared<WithoutClock>();
   std::ofstream(root / "blocker") << "x";
   testing::MemoryApp broken({{"XDG_DATA_HOME", (root / "blocker").string()}});
+  manage_status_bar(broken.app, std::make_shared<MemoryStatusBar>(broken.main_thread));
   DeepLinks no_links(std::nullopt);
-  EXPECT_FALSE(setup_app(broken.app, no_links, {}).ok());
+  EXPECT_FALSE(setup_app(broken.app, no_links, options).ok());
   EXPECT_EQ(lists_lookup(broken.app), nullptr);
 
   testing::MemoryApp memory({{"XDG_DATA_HOME", root.string()}});
+  manage_status_bar(memory.app, std::make_shared<MemoryStatusBar>(memory.main_thread));
   EXPECT_EQ(lists_lookup(memory.app), nullptr);
   DeepLinks links(std::nullopt);
-  ASSERT_TRUE(setup_app(memory.app, links, {}).ok());
+  ASSERT_TRUE(setup_app(memory.app, links, options).ok());
   auto lists = lists_lookup(memory.app);
   ASSERT_NE(lists, nullptr);
   EXPECT_EQ(&require_lists(memory.app), lists.get());

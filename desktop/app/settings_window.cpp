@@ -27,7 +27,7 @@ Expected<void, std::string> show_settings(App& app) {
 CommandResult open_settings(App& app, const Call&) {
   auto shown = show_settings(app);
   if (!shown.ok()) return fail(shown.error());
-  return nlohmann::json(nullptr);
+  return JsonText::null();
 }
 
 }  // namespace tovlane::desktop

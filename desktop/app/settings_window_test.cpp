@@ -27,7 +27,7 @@ TEST(ShowSettings, ASecondCallShowsTheSameWindowAndKeepsItsSize) {
   ASSERT_TRUE(memory.windows.hide("settings").ok());
   auto reply = open_settings(memory.app, Call{"open_settings", {}, "main", Reply({})});
   ASSERT_TRUE(reply.ok());
-  EXPECT_TRUE(reply->is_null());
+  EXPECT_EQ(reply->text(), "null");
   auto window = memory.windows.window("settings");
   EXPECT_EQ(window->created, 1);
   EXPECT_TRUE(window->visible);

@@ -8,6 +8,7 @@
 #include "desktop/app/commands.h"
 #include "desktop/framework/fatal.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_shell_platform.h"
 
 namespace tovlane::desktop {
 
@@ -32,6 +33,9 @@ void Shell::start_platform() {
   windows_ = std::make_unique<GtkWindowSystem>(*main_thread_, *host_);
   app_ = std::make_unique<App>(App::Parts{*main_thread_, *workers_, *host_, *windows_,
                                           process_environment(), config_.identifier});
+  // The status bar, the dialogs and the exit, before the start-up hook
+  // builds the status-bar item.
+  manage_gtk_shell_platform(*app_);
   bridge_ = std::make_unique<Bridge>(*app_, [this](App& app, Call& call) { return commands_.invoke(app, call); });
   host_->set_bridge(bridge_.get());
 }

@@ -2,17 +2,32 @@
 
 #include <thread>
 
+#include "desktop/panel/nudges.h"
+#include "desktop/panel/open_at_login.h"
+#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/shell/clock_watch.h"
+#include "desktop/shell/nudge_settings.h"
+#include "desktop/shell/tray_menu.h"
+#include "desktop/updates/update_menu.h"
+
 namespace tovlane::desktop {
 
 // The least each feature asks for: nothing to load, build or start yet.
 StepResult StartupServices::make_accessory(App&) { return {}; }
 StepResult StartupServices::load_placement(App&) { return {}; }
 StepResult StartupServices::convert_main_panel(App&) { return {}; }
-StepResult StartupServices::nudge_submenu(App&, TrayParts& tray) {
-  tray.nudges_submenu = true;
+
+StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {
+  auto parts = nudge::submenu(app);
+  if (!parts.ok()) return fail(parts.error());
+  app.state().manage(parts->nudges);
+  tray.nudges_submenu = parts->submenu;
   return {};
 }
-void StartupServices::refresh_nudges(App&, ListFacade&) {}
+
+// Before `Lists` exists: no other thread can reach the facade yet.
+void StartupServices::refresh_nudges(App& app, ListFacade& list) { apply_nudge_settings(app, nudge_settings(list)); }
+
 StepResult StartupServices::install_crypto_provider() { return {}; }
 
 Endpoints StartupServices::endpoints(const std::string& version) {
@@ -33,17 +48,33 @@ void StartupServices::sign_in_from_link(App& app, const std::string& link) {
 
 void StartupServices::start_sync_threads(App&) {}
 StepResult StartupServices::create_wheel(App&) { return {}; }
-StepResult StartupServices::load_toggle_shortcut(App&) { return {}; }
+// The default hotkey until the stored shortcut is read.
+StepResult StartupServices::load_toggle_shortcut(App& app) {
+  app.state().manage(std::make_shared<ToggleShortcut>());
+  return {};
+}
 void StartupServices::start_shortcut(App&) {}
-StepResult StartupServices::open_at_login_item(App&, TrayParts& tray) {
-  tray.open_at_login_item = true;
+
+StepResult StartupServices::open_at_login_item(App& app, TrayParts& tray) {
+  auto item = login::menu_item(app);
+  if (!item.ok()) return fail(item.error());
+  tray.open_at_login_item = *item;
   return {};
 }
-StepResult StartupServices::update_item(App&, TrayParts& tray) {
-  tray.update_item = true;
+
+StepResult StartupServices::update_item(App& app, TrayParts& tray) {
+  auto item = updates::menu_item(app);
+  if (!item.ok()) return fail(item.error());
+  tray.update_item = *item;
   return {};
 }
-StepResult StartupServices::build_tray(App&, const TrayParts&) { return {}; }
-void StartupServices::start_services(App&) {}
+
+StepResult StartupServices::build_tray(App& app, const TrayParts& tray) {
+  return desktop::build_tray(app, tray.nudges_submenu, tray.open_at_login_item, tray.update_item);
+}
+
+// Usage reporting, the update timer, pointer tracking and the nudge timer
+// come with their features; the clock thread starts last.
+StepResult StartupServices::start_services(App& app) { return watch_clock(app); }
 
 }  // namespace tovlane::desktop

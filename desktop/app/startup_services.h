@@ -1,8 +1,10 @@
 #pragma once
 // The start-up steps that belong to other features: panel placement and
 // conversion, nudges, the sync client, the wheel, the toggle shortcut, open
-// at login, updates and the background services. Each does the least its
-// feature's interface asks until the feature lands; tests replace them.
+// at login, updates and the background services. The shell's own pieces
+// (the Nudges submenu and its refresh, the status-bar menu, the clock) are
+// the real ones; the others do the least their feature's interface asks
+// until the feature lands. Tests replace them.
 #include <memory>
 #include <string>
 
@@ -10,16 +12,18 @@
 #include "desktop/app/lists.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app.h"
+#include "desktop/framework/status_bar.h"
 
 namespace tovlane::desktop {
 
 using StepResult = Expected<void, std::string>;
 
-// The entries that the status-bar menu shows and the features keep.
+// The entries that the status-bar menu shows and the features keep, made
+// by their steps and handed to the status-bar step.
 struct TrayParts {
-  bool nudges_submenu = false;
-  bool open_at_login_item = false;
-  bool update_item = false;
+  std::shared_ptr<Submenu> nudges_submenu;
+  std::shared_ptr<MenuItem> open_at_login_item;
+  std::shared_ptr<MenuItem> update_item;
 };
 
 // The server client's settings, fixed at start-up.
@@ -51,7 +55,7 @@ class StartupServices {
   virtual StepResult open_at_login_item(App&, TrayParts& tray);  // 17
   virtual StepResult update_item(App&, TrayParts& tray);         // 18
   virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
-  virtual void start_services(App&);                           // 20
+  virtual StepResult start_services(App&);                     // 20: the clock thread last
 };
 
 }  // namespace tovlane::desktop

@@ -1,5 +1,6 @@
 #include "desktop/commands/account_commands.h"
 
+#include "core/base/json_writer.h"
 #include "desktop/commands/list_change.h"
 
 namespace tovlane::desktop {
@@ -9,8 +10,16 @@ namespace {
 constexpr const char* kUnreachable =
     "Tovlane could not reach the sign-in server. Check the connection and try again.";
 
-nlohmann::json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+// {"signedIn","email","syncing","lastSynced","problem","listEmail"}, in that
+// order, as the settings page reads it.
+std::string account_view(const std::optional<std::string>& email, bool signed_in,
+                         const std::optional<std::string>& list_email) {
+  auto text = [](json::Writer& w, const std::string& value) { w.string(value); };
+  json::Writer writer;
+  writer.begin_object().key("signedIn").boolean(signed_in).key("email").optional(email, text);
+  writer.key("syncing").boolean(false).key("lastSynced").null().key("problem").null();
+  writer.key("listEmail").optional(list_email, text).end_object();
+  return writer.take();
 }
 
 class LocalAccountClient final : public AccountClient {
@@ -19,7 +28,7 @@ class LocalAccountClient final : public AccountClient {
 
   void wake() override {}
 
-  Expected<nlohmann::json, std::string> account() override {
+  Expected<JsonText, std::string> account() override {
     auto guard = lists_.list->lock();
     if (!guard.ok()) return fail(std::string(commands::kPoisonedLock));
     store::Store& store = (*guard)->store();
@@ -27,14 +36,9 @@ class LocalAccountClient final : public AccountClient {
     if (!session.ok()) return fail(session.error().message());
     auto list_account = store.list_account();
     if (!list_account.ok()) return fail(list_account.error().message());
-    nlohmann::json view = nlohmann::json::object();
-    view["signedIn"] = session->has_value();
-    view["email"] = *session ? optional_text((*session)->email) : nlohmann::json(nullptr);
-    view["syncing"] = false;
-    view["lastSynced"] = nullptr;
-    view["problem"] = nullptr;
-    view["listEmail"] = *list_account ? optional_text((*list_account)->email) : nlohmann::json(nullptr);
-    return view;
+    const std::optional<std::string> email = *session ? (*session)->email : std::nullopt;
+    const std::optional<std::string> list_email = *list_account ? (*list_account)->email : std::nullopt;
+    return JsonText::verbatim(account_view(email, session->has_value(), list_email));
   }
 
   Expected<void, std::string> request_sign_in_link(const std::string&) override {
@@ -61,7 +65,7 @@ class LocalAccountClient final : public AccountClient {
 
 CommandResult null_or_text(const Expected<void, std::string>& outcome) {
   if (!outcome.ok()) return fail(outcome.error());
-  return nlohmann::json(nullptr);
+  return JsonText::null();
 }
 
 }  // namespace

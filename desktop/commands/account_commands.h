@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/base/expected.h"
 #include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/framework/json_text.h"
 
 namespace tovlane::desktop {
 
@@ -21,8 +20,8 @@ class AccountClient {
   virtual ~AccountClient() = default;
   // Wakes the sync thread for an early sync; never waits.
   virtual void wake() = 0;
-  // The `AccountView` object, from local data only.
-  virtual Expected<nlohmann::json, std::string> account() = 0;
+  // The `AccountView` object's text, from local data only.
+  virtual Expected<JsonText, std::string> account() = 0;
   // These three block while they talk to the sign-in service.
   virtual Expected<void, std::string> request_sign_in_link(const std::string& email) = 0;
   virtual Expected<void, std::string> sign_in(const std::string& code_or_link) = 0;

@@ -10,7 +10,11 @@
 #include "desktop/app/commands.h"
 #include "desktop/app/open_list.h"
 #include "desktop/commands/account_commands.h"
+#include "desktop/framework/memory/memory_dialogs.h"
+#include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
+#include "desktop/panel/nudges.h"
+#include "desktop/panel/toggle_shortcut.h"
 
 namespace tovlane::desktop {
 namespace {
@@ -44,6 +48,13 @@ class PageCommandsTest : public ::testing::Test {
     ASSERT_TRUE(list.ok()) << list.error();
     lists = std::make_shared<Lists>(Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(list).value())});
     memory->app.state().manage(lists);
+    // What start-up registers before any page command.
+    manage_status_bar(memory->app, std::make_shared<MemoryStatusBar>(memory->main_thread));
+    manage_dialogs(memory->app, std::make_shared<MemoryDialogs>());
+    auto nudges = nudge::submenu(memory->app);
+    ASSERT_TRUE(nudges.ok()) << nudges.error();
+    memory->app.state().manage(nudges->nudges);
+    memory->app.state().manage(std::make_shared<ToggleShortcut>());
     WindowSpec panel;
     panel.label = "main";
     panel.page = "index.html";
@@ -224,7 +235,7 @@ TEST_F(PageCommandsTest, MissingStateIsRejectedNamingTheCommand) {
 class BlockingClient final : public AccountClient {
  public:
   void wake() override {}
-  Expected<nlohmann::json, std::string> account() override { return nlohmann::json::object(); }
+  Expected<JsonText, std::string> account() override { return JsonText::verbatim("{}"); }
   Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
   Expected<void, std::string> sign_in(const std::string&) override { return {}; }
   Expected<void, std::string> sign_out() override {

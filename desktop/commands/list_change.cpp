@@ -8,10 +8,14 @@ namespace tovlane::desktop::commands {
 
 Timestamp now() { return SystemClock().now(); }
 
-AfterRelease refresh_nudges(App&, ListFacade&) {
-  // Seam: the status-bar menu's nudge entries and the nudge schedule are
-  // brought in line here once they exist.
-  return {};
+AfterRelease refresh_nudges(App& app, ListFacade& list) { return refresh_nudges(app, nudge_settings(list)); }
+
+AfterRelease refresh_nudges(App& app, std::optional<NudgeSettings> settings) {
+  return [&app, settings = std::move(settings)] { apply_nudge_settings(app, settings); };
+}
+
+void wake_sync_client(App& app) {
+  if (auto client = app.state().try_state<AccountClient>()) client->wake();
 }
 
 CommandResult list_query(Lists& lists, const ListOperation& operation) {
@@ -23,21 +27,28 @@ CommandResult list_query(Lists& lists, const ListOperation& operation) {
 }
 
 CommandResult list_change(App& app, Lists& lists, const ListOperation& operation, const char* usage_event) {
-  AfterRelease apply_menu;
-  nlohmann::json reply;
+  return list_change_knowing_nudges(
+      app, lists, [&operation](ListFacade& list, KnownNudges&) { return operation(list); }, usage_event);
+}
+
+CommandResult list_change_knowing_nudges(App& app, Lists& lists, const ChangeOperation& operation,
+                                         const char* usage_event) {
+  AfterRelease apply_nudges;
+  JsonText reply;
   {
     auto guard = lists.list->lock();
     if (!guard.ok()) return fail(std::string(kPoisonedLock));
-    auto result = operation(**guard);
+    KnownNudges known;
+    auto result = operation(**guard, known);
     if (!result.ok()) return fail(result.error().message());
     reply = std::move(result).value();
-    apply_menu = refresh_nudges(app, **guard);
+    apply_nudges = known ? refresh_nudges(app, std::move(*known)) : refresh_nudges(app, **guard);
     app.events().emit("items-changed", nullptr);
-    if (auto client = app.state().try_state<AccountClient>()) client->wake();
+    wake_sync_client(app);
   }
   // After the release, so that no holder of the list lock waits for the
   // main thread.
-  if (apply_menu) apply_menu();
+  apply_nudges();
   if (usage_event != nullptr) record_usage(app, usage_event);
   return reply;
 }

@@ -1,22 +1,23 @@
 #include "desktop/commands/list_commands.h"
 
 #include "core/list/local_zone.h"
+#include "core/list/visible_queries.h"
 #include "desktop/commands/list_change.h"
 
 namespace tovlane::desktop::commands {
 
 namespace {
 
-using Reply = Expected<nlohmann::json, model::Error>;
+using Reply = Expected<JsonText, model::Error>;
 
 // A facade operation's outcome as the command's reply: null, or a new id.
 Reply reply_of(const Expected<Unit, model::Error>& done) {
   if (!done.ok()) return fail(done.error());
-  return nlohmann::json(nullptr);
+  return JsonText::null();
 }
 Reply reply_of(const Expected<Uuid, model::Error>& id) {
   if (!id.ok()) return fail(id.error());
-  return nlohmann::json(id->to_string());
+  return JsonText::of(id->to_string());
 }
 
 // The list-change form around one facade call.
@@ -29,10 +30,17 @@ CommandResult change(App& app, Lists& lists, F operation, const char* usage_even
 }  // namespace
 
 CommandResult add_item(App& app, Lists& lists, const std::string& title, const OptionalText& description) {
-  return change(app, lists, [&](ListFacade& list) -> Expected<Uuid, model::Error> {
-    auto context = list.active_context(now(), SystemLocalZone());
-    TOVLANE_TRY(context);
-    return list.add_new(title, description, *context);
+  return list_change_knowing_nudges(app, lists, [&](ListFacade& list, KnownNudges& nudges) -> Reply {
+    // One read of the list gives the active context and the nudge settings:
+    // adding an item changes neither, and each read rebuilds the whole list.
+    auto visible = list.visible();
+    TOVLANE_TRY(visible);
+    const Timestamp at = now();
+    const SystemLocalZone zone;
+    auto id = list.add_new(title, description, queries::active_context(*visible, at, zone));
+    TOVLANE_TRY(id);
+    nudges = nudge_settings(*visible, at, zone);
+    return JsonText::of(id->to_string());
   });
 }
 

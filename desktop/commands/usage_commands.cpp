@@ -4,8 +4,8 @@
 
 namespace tovlane::desktop {
 
-void record_usage(App&, std::string_view) {
-  // Seam: handed to the usage reporter once it exists.
+void record_usage(App& app, std::string_view event) {
+  if (auto recorder = app.state().try_state<UsageRecorder>()) recorder->record(event);
 }
 
 namespace commands {
@@ -15,7 +15,7 @@ CommandResult usage_sharing(App& app) {
   if (!guard.ok()) return fail(std::string("The usage setting is unavailable."));
   auto usage = (*guard)->usage();
   if (!usage.ok()) return fail(usage.error().message());
-  return nlohmann::json(usage->share);
+  return JsonText::of(usage->share);
 }
 
 CommandResult set_usage_sharing(App& app, bool share) {
@@ -29,7 +29,7 @@ CommandResult set_usage_sharing(App& app, bool share) {
     changed.share = share;
     if (!(*guard)->set_usage(changed).ok()) return fail(failed);
   }
-  return nlohmann::json(nullptr);
+  return JsonText::null();
 }
 
 }  // namespace commands

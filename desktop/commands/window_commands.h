@@ -10,6 +10,7 @@
 #include "core/base/uuid.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/panel/toggle_shortcut.h"
 #include "desktop/window/mode.h"
 
 namespace tovlane::desktop::commands {
@@ -27,7 +28,7 @@ CommandResult begin_drag(App& app, const std::string& window);
 CommandResult nudge(App& app, const std::string& window);
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y);
 CommandResult close_wheel(App& app, bool refocus);
-CommandResult toggle_shortcut(App& app);
+CommandResult toggle_shortcut(ToggleShortcut& shortcut);
 CommandResult set_toggle_shortcut(App& app, const std::optional<std::string>& accelerator);
 CommandResult pause_toggle_shortcut(App& app, bool paused);
 

@@ -35,7 +35,14 @@ Expected<int, std::error_code> open_temporary(const std::filesystem::path& targe
   SystemRandom random;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary = folder / ("." + target.filename().string() + "." + hex_suffix(random) + ".tmp");
+    // Appended piece by piece: "." + std::string&& trips a false -Wrestrict
+    // in g++ 12's optimised builds.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += hex_suffix(random);
+    name += ".tmp";
+    temporary = folder / name;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return fail(last_error());

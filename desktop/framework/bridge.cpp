@@ -1,6 +1,7 @@
 #include "desktop/framework/bridge.h"
 
 #include "desktop/framework/page_origin.h"
+#include "desktop/framework/raw_member.h"
 
 namespace tovlane::desktop {
 
@@ -15,7 +16,9 @@ Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text)
     nlohmann::json args = message.value("args", nlohmann::json::object());
     if (args.is_null()) args = nlohmann::json::object();
     if (!args.is_object()) return fail(std::string("malformed call: arguments must be an object"));
-    return BridgeMessage(InvokeMessage{name->get<std::string>(), std::move(args)});
+    std::string args_text;
+    if (args.size() > 0) args_text = raw_member_text(text, "args").value_or("");
+    return BridgeMessage(InvokeMessage{name->get<std::string>(), std::move(args), std::move(args_text)});
   }
   if (*kind == "emit") {
     return BridgeMessage(EmitMessage{name->get<std::string>(), message.value("payload", nlohmann::json())});
@@ -39,7 +42,8 @@ void Bridge::receive(const std::string& window, std::string_view page_url, std::
     return;
   }
   if (auto* invoke = std::get_if<InvokeMessage>(&*message)) {
-    dispatch_call(app_, handler_, Call{std::move(invoke->name), std::move(invoke->args), window, reply});
+    dispatch_call(app_, handler_,
+                  Call{std::move(invoke->name), std::move(invoke->args), window, reply, std::move(invoke->args_text)});
     return;
   }
   auto& emit = std::get<EmitMessage>(*message);

@@ -18,6 +18,10 @@ namespace tovlane::desktop {
 struct InvokeMessage {
   std::string name;
   nlohmann::json args;  // an object
+  // The arguments object's text as the page sent it, so that the commands'
+  // strict reader sees what the parse above drops (a repeated key). Empty
+  // when the page sent no object.
+  std::string args_text;
 };
 
 struct EmitMessage {

@@ -18,6 +18,7 @@ class BridgeTest : public ::testing::Test {
   BridgeTest()
       : bridge(memory.app, [this](App&, Call& call) {
           calls.push_back(call.name + "@" + call.window + ":" + call.args.dump());
+          args_texts.push_back(call.args_text);
           if (call.name != "known") return false;
           call.reply.resolve(call.args);
           return true;
@@ -35,6 +36,7 @@ class BridgeTest : public ::testing::Test {
 
   testing::MemoryApp memory;
   std::vector<std::string> calls;
+  std::vector<std::string> args_texts;
   Bridge bridge;
 };
 
@@ -46,6 +48,13 @@ TEST_F(BridgeTest, HandsCallsFromOurPagesToTheHandler) {
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, R"({"x":"é"})");
   EXPECT_EQ(calls, std::vector<std::string>{R"(known@settings:{"x":"é"})"});
+}
+
+TEST_F(BridgeTest, PassesTheArgumentsTextAsSentSoARepeatedKeyIsSeen) {
+  send(kOwnPage, R"({"kind":"invoke","name":"known","args":{"pinned":true, "pinned":false}})");
+  send(kOwnPage, R"({"kind":"invoke","name":"known","args":{}})");
+  send(kOwnPage, R"({"kind":"invoke","name":"known"})");
+  EXPECT_EQ(args_texts, (std::vector<std::string>{R"({"pinned":true, "pinned":false})", "", ""}));
 }
 
 TEST_F(BridgeTest, UnknownCommandsAreRejectedWithTheFrameworksText) {

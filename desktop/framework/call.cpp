@@ -12,13 +12,13 @@ Reply::State::~State() {
   if (!answered.exchange(true) && sink) sink(false, to_json_text("The command ended without an answer."));
 }
 
-void Reply::answer(bool ok, const nlohmann::json& payload) const {
+void Reply::answer(bool ok, std::string payload_json) const {
   if (state_->answered.exchange(true)) return;
-  if (state_->sink) state_->sink(ok, to_json_text(payload));
+  if (state_->sink) state_->sink(ok, std::move(payload_json));
 }
 
-void Reply::resolve(const nlohmann::json& value) const { answer(true, value); }
-void Reply::reject(const std::string& text) const { answer(false, nlohmann::json(text)); }
+void Reply::resolve(const JsonText& value) const { answer(true, value.text()); }
+void Reply::reject(const std::string& text) const { answer(false, to_json_text(nlohmann::json(text))); }
 bool Reply::answered() const { return state_->answered.load(); }
 
 }  // namespace tovlane::desktop

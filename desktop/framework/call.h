@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/framework/json_text.h"
+
 namespace tovlane::desktop {
 
 // Answers one call exactly once: with a JSON value, or with a rejection whose
@@ -21,7 +23,9 @@ class Reply {
 
   explicit Reply(Sink sink);
 
-  void resolve(const nlohmann::json& value) const;
+  // The value's text goes to the page unchanged.
+  void resolve(const JsonText& value) const;
+  void resolve(const nlohmann::json& value) const { resolve(JsonText::of(value)); }
   void reject(const std::string& text) const;
   bool answered() const;
 
@@ -31,7 +35,7 @@ class Reply {
     std::atomic<bool> answered{false};
     ~State();
   };
-  void answer(bool ok, const nlohmann::json& payload) const;
+  void answer(bool ok, std::string payload_json) const;
 
   std::shared_ptr<State> state_;
 };

@@ -10,13 +10,14 @@
 #include "core/base/expected.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/call.h"
+#include "desktop/framework/json_text.h"
 
 namespace tovlane::desktop {
 
 enum class Runs { main, async };
 
-// A command's answer: the reply value, or the rejection text.
-using CommandResult = Expected<nlohmann::json, std::string>;
+// A command's answer: the reply value as JSON text, or the rejection text.
+using CommandResult = Expected<JsonText, std::string>;
 using CommandBody = std::function<CommandResult(App&, const Call&)>;
 
 // The host's one handler of page calls: answers a call it knows and returns

@@ -34,7 +34,7 @@ class CommandTableTest : public ::testing::Test {
 };
 
 TEST_F(CommandTableTest, MainCommandAnswersBeforeInvokeReturns) {
-  table.add("echo", Runs::main, [](App&, const Call& call) -> CommandResult { return call.args; });
+  table.add("echo", Runs::main, [](App&, const Call& call) -> CommandResult { return JsonText::of(call.args); });
   Answer answer;
   Call call = make_call("echo", answer, {{"a", 1}});
   EXPECT_TRUE(table.invoke(memory.app, call));
@@ -60,7 +60,7 @@ TEST_F(CommandTableTest, AsyncCommandRunsOnAWorkerAndAnswersOnce) {
 }
 
 TEST_F(CommandTableTest, NamesMatchExactly) {
-  table.add("snapshot", Runs::main, [](App&, const Call&) -> CommandResult { return nlohmann::json(nullptr); });
+  table.add("snapshot", Runs::main, [](App&, const Call&) -> CommandResult { return JsonText::null(); });
   for (const char* name : {"Snapshot", "snapshot ", " snapshot", "snap"}) {
     Answer answer;
     dispatch_call(memory.app, [&](App& app, Call& call) { return table.invoke(app, call); },

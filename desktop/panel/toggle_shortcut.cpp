@@ -1,6 +1,20 @@
 #include "desktop/panel/toggle_shortcut.h"
 
+#include "core/base/json_writer.h"
+
 namespace tovlane::desktop {
+
+std::string serialize(const ShortcutView& view) {
+  json::Writer writer;
+  writer.begin_object().key("label").string(view.label).key("isDefault").boolean(view.is_default).end_object();
+  return writer.take();
+}
+
+ShortcutView ToggleShortcut::view() {
+  std::string current = label();
+  const bool is_default = current == kDefaultToggleLabel;
+  return {std::move(current), is_default};
+}
 
 std::string ToggleShortcut::label() {
   std::lock_guard hold(mutex_);

@@ -15,11 +15,23 @@ namespace tovlane::desktop {
 // The default hotkey, Shift+Super+Space, with modifier symbols.
 inline constexpr const char* kDefaultToggleLabel = "\u21E7\u2318Space";
 
+// The toggle hotkey as the pages see it (`toggle_shortcut`'s reply).
+struct ShortcutView {
+  std::string label;  // with modifier symbols
+  bool is_default = false;
+  bool operator==(const ShortcutView&) const = default;
+};
+
+// {"label":..,"isDefault":..}, keys in that order.
+std::string serialize(const ShortcutView& view);
+
 class ToggleShortcut {
  public:
   explicit ToggleShortcut(std::string label = kDefaultToggleLabel) : label_(std::move(label)) {}
 
   std::string label();
+  // The current hotkey's view. Never fails.
+  ShortcutView view();
   // A new hotkey: the menu item, once kept, shows its label. Any thread.
   void set_label(std::string label);
   void keep_menu_item(std::shared_ptr<MenuItem> item);

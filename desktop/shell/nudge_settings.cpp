@@ -1,30 +1,32 @@
 #include "desktop/shell/nudge_settings.h"
 
 #include "core/base/clock.h"
+#include "core/list/visible_queries.h"
 #include "desktop/panel/nudges.h"
 
 namespace tovlane::desktop {
 
 std::optional<NudgeSettings> nudge_settings(Tovlane& list, Timestamp now, const LocalZone& zone) {
-  auto active = list.active_context(now, zone);
-  if (!active) return std::nullopt;
-  auto preferences = list.preferences();
-  if (!preferences) return std::nullopt;
-  auto contexts = list.contexts();
-  if (!contexts) return std::nullopt;
-  auto minutes = list.nudge_minutes(*active);
-  if (!minutes) return std::nullopt;
+  // The four answers (active context, preferences, context list, interval)
+  // come from one visible state: the caller holds `Lists`, so reading it
+  // once per answer would give the same result at four times the cost.
+  auto visible = list.visible();
+  if (!visible) return std::nullopt;
+  return nudge_settings(*visible, now, zone);
+}
 
+NudgeSettings nudge_settings(const model::Visible& visible, Timestamp now, const LocalZone& zone) {
+  const std::optional<Uuid> active = queries::active_context(visible, now, zone);
   NudgeSettings settings;
-  for (const model::ContextView& context : *contexts) {
-    if (context.id == *active) {
+  for (const model::ContextView& context : queries::context_views(visible)) {
+    if (context.id == active) {
       settings.context_name = context.name;
       break;
     }
   }
-  settings.minutes = *minutes;
-  settings.default_minutes = preferences->nudge_minutes;
-  settings.sound_on = preferences->nudge_sound;
+  settings.minutes = queries::nudge_minutes(visible, active);
+  settings.default_minutes = visible.preferences.nudge_minutes;
+  settings.sound_on = visible.preferences.nudge_sound;
   return settings;
 }
 

@@ -10,6 +10,7 @@
 #include "core/base/timestamp.h"
 #include "core/list/local_zone.h"
 #include "core/list/tovlane.h"
+#include "core/model/visible.h"
 #include "desktop/framework/app.h"
 
 namespace tovlane::desktop {
@@ -24,6 +25,8 @@ struct NudgeSettings {
 
 // Caller holds `Lists`. None when a query fails.
 std::optional<NudgeSettings> nudge_settings(Tovlane& list, Timestamp now, const LocalZone& zone);
+// The same from a visible state the caller has read already.
+NudgeSettings nudge_settings(const model::Visible& visible, Timestamp now, const LocalZone& zone);
 // The same at the current time in the system's local zone.
 std::optional<NudgeSettings> nudge_settings(Tovlane& list);
 

@@ -21,7 +21,7 @@ using Event = RecordingEmitter::Event;
 class CountingClient : public AccountClient {
  public:
   void wake() override { ++wakes; }
-  Expected<nlohmann::json, std::string> account() override { return nlohmann::json(); }
+  Expected<JsonText, std::string> account() override { return JsonText::null(); }
   Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
   Expected<void, std::string> sign_in(const std::string&) override { return {}; }
   Expected<void, std::string> sign_out() override { return {}; }

@@ -7,32 +7,28 @@ namespace {
 // The labels the application's windows can have.
 constexpr const char* kWindowLabels[] = {"main", "wheel", "settings"};
 
-nlohmann::json menu_json(const std::vector<FakeMenuItem>& items) {
+// The menu top to bottom: an item as {"id","text","enabled","checked"}
+// (checked null for a plain item), a submenu as {"text","children"}, a
+// separator as {"separator":true}.
+nlohmann::json menu_json(const std::vector<MenuEntry>& entries) {
   nlohmann::json out = nlohmann::json::array();
-  for (const FakeMenuItem& item : items) {
-    nlohmann::json entry = {{"id", item.id}, {"text", item.text}, {"enabled", item.enabled}};
-    entry["checked"] = item.checked ? nlohmann::json(*item.checked) : nlohmann::json(nullptr);
-    if (!item.children.empty()) entry["children"] = menu_json(item.children);
-    out.push_back(std::move(entry));
+  for (const MenuEntry& entry : entries) {
+    if (const auto* item = std::get_if<std::shared_ptr<MenuItem>>(&entry)) {
+      MenuItem& shown = **item;
+      out.push_back({{"id", shown.id()},
+                     {"text", shown.text()},
+                     {"enabled", shown.is_enabled()},
+                     {"checked", shown.is_check_item() ? nlohmann::json(shown.is_checked()) : nlohmann::json(nullptr)}});
+    } else if (const auto* sub = std::get_if<std::shared_ptr<Submenu>>(&entry)) {
+      out.push_back({{"text", (*sub)->title()}, {"children", menu_json((*sub)->entries())}});
+    } else {
+      out.push_back({{"separator", true}});
+    }
   }
   return out;
 }
 
-bool has_enabled(const std::vector<FakeMenuItem>& items, const std::string& id) {
-  for (const FakeMenuItem& item : items) {
-    if (item.id == id && item.enabled) return true;
-    if (has_enabled(item.children, id)) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-void FakePlatform::set_menu(std::vector<FakeMenuItem> items, std::function<void(const std::string&)> on_click) {
-  std::lock_guard hold(mutex_);
-  menu_ = std::move(items);
-  on_click_ = std::move(on_click);
-}
 
 void FakePlatform::play_sound(std::string name) {
   std::lock_guard hold(mutex_);
@@ -62,6 +58,12 @@ nlohmann::json FakePlatform::state() {
                          {"width", window->size.width},
                          {"height", window->size.height}}}});
   }
+  nlohmann::json status_item = nullptr;
+  nlohmann::json menu = nlohmann::json::array();
+  if (std::optional<StatusItemSpec> item = status_bar_.status_item()) {
+    status_item = {{"id", item->id}, {"tooltip", item->tooltip}};
+    menu = menu_json(item->menu);
+  }
   nlohmann::json dialogs = nlohmann::json::array();
   const std::vector<SaveDialogSpec> saves = dialogs_.save_dialogs();
   std::lock_guard hold(mutex_);
@@ -80,23 +82,16 @@ nlohmann::json FakePlatform::state() {
                        {"text", message.text}});
   }
   return {{"windows", windows},
-          {"menu", menu_json(menu_)},
+          {"statusItem", status_item},
+          {"menu", menu},
+          {"exitCodes", app_exit_.codes()},
           {"dialogs", dialogs},
           {"sounds", sounds_},
           {"hotkey", hotkey_ ? nlohmann::json(*hotkey_) : nlohmann::json(nullptr)},
           {"notifications", notifications_}};
 }
 
-bool FakePlatform::click_menu(const std::string& id) {
-  std::function<void(const std::string&)> on_click;
-  {
-    std::lock_guard hold(mutex_);
-    if (!has_enabled(menu_, id) || !on_click_) return false;
-    on_click = on_click_;
-  }
-  on_click(id);
-  return true;
-}
+bool FakePlatform::click_menu(const std::string& id) { return status_bar_.click(id); }
 
 bool FakePlatform::answer_dialog(std::optional<std::string> path) {
   const std::size_t count = dialogs_.save_dialogs().size();

@@ -10,10 +10,12 @@
 #include "desktop/app/config.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/toggle_hotkey.h"
+#include "desktop/framework/app_exit.h"
 #include "desktop/framework/dialogs.h"
+#include "desktop/framework/status_bar.h"
 #include "desktop/framework/page_origin.h"
 #include "desktop/framework/page_server.h"
-#include "desktop/test_host/raw_member.h"
+#include "desktop/framework/raw_member.h"
 
 namespace tovlane::desktop::test_host {
 
@@ -89,7 +91,10 @@ Expected<std::string, std::string> TestHost::start() {
   // As the framework does before start-up: the configuration's window.
   auto created = windows_.create_window(build_app_config().main_window);
   if (!created.ok()) return fail(created.error());
+  // The in-memory platform in place of GTK's status bar, dialogs and exit.
+  manage_status_bar(*app_, status_bar_);
   manage_dialogs(*app_, dialogs_);
+  manage_app_exit(*app_, app_exit_);
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
   options.list_opener = memory_list_opener();

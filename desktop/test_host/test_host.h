@@ -61,7 +61,9 @@ class TestHost {
   EventLog events_;
   MemoryWindowSystem windows_;
   std::shared_ptr<MemoryDialogs> dialogs_ = std::make_shared<MemoryDialogs>();
-  FakePlatform platform_{windows_, *dialogs_};
+  std::shared_ptr<MemoryStatusBar> status_bar_ = std::make_shared<MemoryStatusBar>(main_thread_);
+  std::shared_ptr<RecordingAppExit> app_exit_ = std::make_shared<RecordingAppExit>();
+  FakePlatform platform_{windows_, *dialogs_, *status_bar_, *app_exit_};
   std::unique_ptr<App> app_;
   std::unique_ptr<DeepLinks> links_;
   CommandTable commands_;

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,6 +104,41 @@ class TestHostTest : public ::testing::Test {
     return nlohmann::json::parse(res->body);
   }
 
+  nlohmann::json fake() { return nlohmann::json::parse(client->Get("/fake")->body); }
+
+  // The host's events from the first on, read until `last` has arrived.
+  std::string events_until(const std::string& last) {
+    std::string stream;
+    client->Get("/events?from=0", [&](const char* data, size_t length) {
+      stream.append(data, length);
+      return stream.find(last) == std::string::npos;
+    });
+    return stream;
+  }
+
+  // A page event that ends a stream read by events_until.
+  void mark_end() {
+    ASSERT_EQ(post("/emit", R"({"event":"item-completed","payload":"end"})"), (nlohmann::json{{"ok", nullptr}}));
+  }
+
+  // One entry of the status-bar menu as "id|text|checked" (checked: x, _ or -).
+  static std::string entry(const nlohmann::json& item) {
+    if (item.contains("separator")) return "---";
+    if (item.contains("children")) return "submenu|" + item["text"].get<std::string>();
+    std::string mark = item["checked"].is_null() ? "-" : (item["checked"].get<bool>() ? "x" : "_");
+    if (!item["enabled"].get<bool>()) mark += " disabled";
+    return item["id"].get<std::string>() + "|" + item["text"].get<std::string>() + "|" + mark;
+  }
+  static std::vector<std::string> entries(const nlohmann::json& menu) {
+    std::vector<std::string> lines;
+    for (const nlohmann::json& item : menu) {
+      lines.push_back(entry(item));
+      if (item.contains("children"))
+        for (const nlohmann::json& child : item["children"]) lines.push_back("  " + entry(child));
+    }
+    return lines;
+  }
+
   fs::path dir;
   std::unique_ptr<TestHostProcess> host;
   std::unique_ptr<httplib::Client> client;
@@ -182,6 +218,79 @@ TEST_F(TestHostTest, TheExportsSaveDialogIsAnsweredThroughTheFake) {
   EXPECT_EQ(post("/fake/dialog", nlohmann::json{{"path", target.string()}}.dump()), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_TRUE(nlohmann::json::parse(client->Get("/fake")->body)["dialogs"].empty());
+}
+
+TEST_F(TestHostTest, AListChangeIsHeardBeforeItsReplyAndOnlyWhenItSucceeds) {
+  nlohmann::json added = invoke("add_item", {{"title", "Buy milk"}});
+  ASSERT_TRUE(added.contains("ok")) << added.dump();
+  // Emitted before the reply was sent: already in the log when the reply is in.
+  EXPECT_EQ(events_until("\n\n"), "data: {\"event\":\"items-changed\",\"payload\":null}\n\n");
+
+  nlohmann::json blank = invoke("retitle_item", {{"id", added["ok"]}, {"title", "  "}});
+  ASSERT_TRUE(blank.contains("err"));                              // fails: emits nothing
+  EXPECT_EQ(invoke("reopen_item", {{"id", added["ok"]}}), (nlohmann::json{{"ok", nullptr}}));  // a no-op: emits once
+  mark_end();
+  EXPECT_EQ(events_until("item-completed"),
+            "data: {\"event\":\"items-changed\",\"payload\":null}\n\n"
+            "data: {\"event\":\"items-changed\",\"payload\":null}\n\n"
+            "data: {\"event\":\"item-completed\",\"payload\":\"end\"}\n\n");
+}
+
+TEST_F(TestHostTest, TheStatusBarMenuIsTheRealOneAndFollowsTheList) {
+  nlohmann::json state = fake();
+  EXPECT_EQ(state["statusItem"], (nlohmann::json{{"id", "tovlane"}, {"tooltip", "Tovlane"}}));
+  EXPECT_EQ(entries(state["menu"]), (std::vector<std::string>{
+                                        "toggle|Show or hide  \u21E7\u2318Space|-",
+                                        "contexts|Settings\u2026|-",
+                                        "submenu|Nudges",
+                                        "  nudge-current|Home: nudges about every 15 minutes|- disabled",
+                                        "  ---",
+                                        "  nudge-heading|Default interval|- disabled",
+                                        "  nudge-off|Off|_",
+                                        "  nudge-15|About every 15 minutes|x",
+                                        "  nudge-30|About every 30 minutes|_",
+                                        "  nudge-60|About every hour|_",
+                                        "  ---",
+                                        "  nudge-sound|Play a sound|x",
+                                        "  nudge-now|Nudge now|-",
+                                        "open-at-login|Open at login|_",
+                                        "---",
+                                        "update|Check for updates\u2026|-",
+                                        "quit|Quit Tovlane|-",
+                                    }));
+
+  // A page command moves the marks; a click goes through the real handler.
+  ASSERT_EQ(invoke("set_nudge_interval", {{"nudgeMinutes", 30}}), (nlohmann::json{{"ok", nullptr}}));
+  std::vector<std::string> menu = entries(fake()["menu"]);
+  EXPECT_EQ(menu[3], "  nudge-current|Home: nudges about every 30 minutes|- disabled");
+  EXPECT_EQ(menu[7], "  nudge-15|About every 15 minutes|_");
+  EXPECT_EQ(menu[8], "  nudge-30|About every 30 minutes|x");
+  EXPECT_EQ(post("/fake/menu", R"({"id":"nudge-60"})"), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(invoke("snapshot", nlohmann::json::object())["ok"]["defaultNudgeMinutes"], 60);
+  EXPECT_EQ(entries(fake()["menu"])[9], "  nudge-60|About every hour|x");
+
+  EXPECT_EQ(fake()["exitCodes"], nlohmann::json::array());
+  EXPECT_EQ(post("/fake/menu", R"({"id":"quit"})"), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(fake()["exitCodes"], nlohmann::json::array({0}));
+}
+
+TEST_F(TestHostTest, ACancelledOrFailedExportWritesNothingAndAFailureShowsOneErrorDialog) {
+  ASSERT_EQ(invoke("export_list", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(post("/fake/dialog", R"({"path":null})"), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_TRUE(fake()["dialogs"].empty());
+  EXPECT_FALSE(fs::exists(dir / "export.md"));
+
+  std::ofstream(dir / "plain-file") << "not a folder";
+  ASSERT_EQ(invoke("export_list", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(post("/fake/dialog", nlohmann::json{{"path", (dir / "plain-file" / "list.md").string()}}.dump()),
+            (nlohmann::json{{"ok", nullptr}}));
+  nlohmann::json dialogs = fake()["dialogs"];
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]["kind"], "error");
+  EXPECT_EQ(dialogs[0]["title"], "Export list");
+  EXPECT_EQ(dialogs[0]["text"].get<std::string>().rfind(
+                "Tovlane could not export the list. The file could not be written: ", 0),
+            0u);
 }
 
 TEST_F(TestHostTest, ServesThePagesWithTheAppsHeaders) {

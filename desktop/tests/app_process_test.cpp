@@ -129,8 +129,10 @@ class AppProcess : public ::testing::Test {
   }
 
   // Whether a window titled `title` of the process `pid` is on the display.
+  // xdotool matches any one condition unless --all is given, and other tests
+  // may show a settings window on the same display at the same time.
   static bool has_window(pid_t pid, const std::string& title) {
-    std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
+    std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
                           "$' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   }

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "desktop/app/commands.h"
 #include "desktop/app/lists.h"
 #include "desktop/app/open_list.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
@@ -164,6 +165,22 @@ TEST_F(TrayMenuDisplay, MarksSetFromCodeFireNoMenuAction) {
   // A fired action would have set the interval back to 15 and told the pages.
   EXPECT_EQ(list_wide_minutes(), 30u);
   EXPECT_TRUE(events_.events().empty());
+}
+
+TEST_F(TrayMenuDisplay, AnIntervalSetByAPageCommandMovesTheMarkWithoutAMenuAction) {
+  CommandTable table = build_command_table();
+  std::optional<std::string> reply;
+  Call call{"set_nudge_interval", {{"nudgeMinutes", 30}}, "settings",
+            Reply([&](bool ok, std::string json) { reply = (ok ? "ok " : "err ") + json; }), R"({"nudgeMinutes":30})"};
+  ASSERT_TRUE(table.invoke(*app_, call));
+  testing::spin_for(50ms);
+  EXPECT_EQ(reply, "ok null");
+  EXPECT_EQ(labels_of(nudges_menu())[0], "Home: nudges about every 30 minutes");
+  EXPECT_EQ(labels_of(nudges_menu())[4], "About every 15 minutes [ ]");
+  EXPECT_EQ(labels_of(nudges_menu())[5], "About every 30 minutes [x]");
+  // A fired menu action would have set 15 again and told the pages a second time.
+  EXPECT_EQ(list_wide_minutes(), 30u);
+  EXPECT_EQ(events_.events(), (std::vector<Event>{{"items-changed", "null"}}));
 }
 
 TEST_F(TrayMenuDisplay, AClickChangesTheListAndTheMarksFollow) {

@@ -47,12 +47,12 @@ class WebKitBridge : public ::testing::Test {
                                            "app.tovlane"});
     commands.add("echo", Runs::main, [this](App&, const Call& call) -> CommandResult {
       ++echo_calls;
-      return nlohmann::json{{"args", call.args}, {"window", call.window}};
+      return JsonText::of(nlohmann::json{{"args", call.args}, {"window", call.window}});
     });
     commands.add("fail", Runs::async, [](App&, const Call&) -> CommandResult { return fail(std::string(kRejection)); });
     commands.add("emit_burst", Runs::async, [](App& app, const Call&) -> CommandResult {
       for (int n = 0; n < kBurst; ++n) app.events().emit("test-event", burst_payload(n));
-      return nlohmann::json(true);
+      return JsonText::of(true);
     });
     commands.add("open_settings", Runs::main, open_settings);
     bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });

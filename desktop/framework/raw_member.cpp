@@ -1,10 +1,10 @@
-#include "desktop/test_host/raw_member.h"
+#include "desktop/framework/raw_member.h"
 
 #include <vector>
 
 #include "core/base/json_parser.h"
 
-namespace tovlane::desktop::test_host {
+namespace tovlane::desktop {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::optional<std::string> raw_member_text(std::string_view text, std::string_vi
   return std::string(text.substr(start, end - start));
 }
 
-}  // namespace tovlane::desktop::test_host
+}  // namespace tovlane::desktop

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace tovlane::desktop::test_host {
+namespace tovlane::desktop {
 
 // The text of the last member `key` of the top-level object in `text`; none
 // when the text is not an object or has no such member.
 std::optional<std::string> raw_member_text(std::string_view text, std::string_view key);
 
-}  // namespace tovlane::desktop::test_host
+}  // namespace tovlane::desktop
