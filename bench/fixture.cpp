@@ -16,6 +16,7 @@
 #include "core/model/schedule_window.h"
 #include "core/store/memory_credential_store.h"
 #include "core/store/store.h"
+#include "core/store/testing/confirmed_rows.h"
 
 namespace tovlane::bench {
 namespace {
@@ -59,45 +60,12 @@ std::shared_ptr<store::CredentialStore> no_session() {
   return std::make_shared<store::MemoryCredentialStore>();
 }
 
-std::optional<std::string> time_text(const std::optional<Timestamp>& time) {
-  if (!time) return std::nullopt;
-  return time->to_rfc3339();
-}
-
 void insert_item(store::Store& store, const model::Item& item) {
-  auto statement = must(store.prepare(
-      "INSERT INTO confirmed_items (id, context_id, title, description, rank, status, "
-      "snoozed_until, notes, removed, version, actions, completed_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
-  std::optional<std::string> context_id;
-  if (item.context_id) context_id = item.context_id->to_string();
-  must(statement.bind_text(1, item.id.to_string()));
-  must(statement.bind_optional_text(2, context_id));
-  must(statement.bind_text(3, item.title));
-  must(statement.bind_optional_text(4, item.description));
-  must(statement.bind_text(5, item.rank));
-  must(statement.bind_text(6, model::to_string(item.status)));
-  must(statement.bind_optional_text(7, time_text(item.snoozed_until)));
-  must(statement.bind_text(8, model::serialize(item.notes)));
-  must(statement.bind_int64(9, item.removed ? 1 : 0));
-  must(statement.bind_int64(10, item.version));
-  must(statement.bind_text(11, model::serialize(item.actions)));
-  must(statement.bind_optional_text(12, time_text(item.completed_at)));
-  must(statement.run());
+  must(store::testing::insert_confirmed_item(store, item));
 }
 
 void insert_context(store::Store& store, const model::Context& context) {
-  auto statement = must(store.prepare(
-      "INSERT INTO confirmed_contexts (id, name, colour, schedule, nudge_minutes, removed, version) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-  must(statement.bind_text(1, context.id.to_string()));
-  must(statement.bind_text(2, context.name));
-  must(statement.bind_text(3, context.colour));
-  must(statement.bind_text(4, schedule::serialize(context.schedule)));
-  must(statement.bind_null(5));
-  must(statement.bind_int64(6, context.removed ? 1 : 0));
-  must(statement.bind_int64(7, context.version));
-  must(statement.run());
+  must(store::testing::insert_confirmed_context(store, context));
 }
 
 model::Context make_context(SeededRandom& random, int n, bool removed) {

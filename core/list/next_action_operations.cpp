@@ -26,24 +26,15 @@ const Action* find_action(const model::Item& item, const Uuid& action_id) {
 }  // namespace
 
 Tovlane::Result<Uuid> Tovlane::add_action(const Uuid& item_id, const std::string& text) {
-  auto clean = model::normalise_action(text);
-  if (!clean) return fail(std::move(clean).error());
-  auto item = existing(item_id);
-  if (!item) return fail(std::move(item).error());
-  if (item->actions.size() >= model::limits::kActionsPerItem) {
-    return fail(Error(Error::Kind::TooManyActions));
-  }
-  // After every other action, done ones included.
-  std::optional<std::string_view> last;
-  if (!item->actions.empty()) last = item->actions.back().rank;
-  std::string rank = rank::between(last, std::nullopt, *random_);
-  const Uuid action_id = new_id();
-  TOVLANE_TRY(
-      enqueue_for_item(item_id, model::AddAction{action_id, std::move(*clean), std::move(rank)}));
-  return action_id;
+  return add_action_at(item_id, text, ActionPlace::Last);
 }
 
 Tovlane::Result<Uuid> Tovlane::add_next_action(const Uuid& item_id, const std::string& text) {
+  return add_action_at(item_id, text, ActionPlace::Next);
+}
+
+Tovlane::Result<Uuid> Tovlane::add_action_at(const Uuid& item_id, const std::string& text,
+                                             ActionPlace place) {
   auto clean = model::normalise_action(text);
   if (!clean) return fail(std::move(clean).error());
   auto item = existing(item_id);
@@ -51,7 +42,15 @@ Tovlane::Result<Uuid> Tovlane::add_next_action(const Uuid& item_id, const std::s
   if (item->actions.size() >= model::limits::kActionsPerItem) {
     return fail(Error(Error::Kind::TooManyActions));
   }
-  std::string rank = model::rank_before_next(item->actions, std::nullopt, *random_);
+  std::string rank;
+  if (place == ActionPlace::Next) {
+    rank = model::rank_before_next(item->actions, std::nullopt, *random_);
+  } else {
+    // After every other action, done ones included.
+    std::optional<std::string_view> last;
+    if (!item->actions.empty()) last = item->actions.back().rank;
+    rank = rank::between(last, std::nullopt, *random_);
+  }
   const Uuid action_id = new_id();
   TOVLANE_TRY(
       enqueue_for_item(item_id, model::AddAction{action_id, std::move(*clean), std::move(rank)}));

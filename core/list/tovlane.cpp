@@ -57,15 +57,24 @@ Tovlane Tovlane::with_store(store::Store store, std::shared_ptr<Clock> clock,
   return Tovlane(std::move(store), std::move(clock), std::move(random));
 }
 
-Tovlane::Result<model::Visible> Tovlane::visible() {
-  model::Visible visible;
+Tovlane::Result<model::Visible> Tovlane::visible() { return build_visible(Scope::Everything); }
 
-  auto items = store_.confirmed_items();
-  if (!items) return fail(std::move(items).error());
-  visible.items.reserve(items->size());
-  for (model::Item& item : *items) {
-    const Uuid id = item.id;
-    visible.items.insert_or_assign(id, std::move(item));
+Tovlane::Result<model::Visible> Tovlane::visible_settings() {
+  return build_visible(Scope::ContextsAndPreferences);
+}
+
+Tovlane::Result<model::Visible> Tovlane::build_visible(Scope scope) {
+  model::Visible visible;
+  const bool with_items = scope == Scope::Everything;
+
+  if (with_items) {
+    auto items = store_.confirmed_items();
+    if (!items) return fail(std::move(items).error());
+    visible.items.reserve(items->size());
+    for (model::Item& item : *items) {
+      const Uuid id = item.id;
+      visible.items.insert_or_assign(id, std::move(item));
+    }
   }
 
   auto contexts = store_.confirmed_contexts();
@@ -81,7 +90,10 @@ Tovlane::Result<model::Visible> Tovlane::visible() {
 
   auto pending = store_.pending_commands();
   if (!pending) return fail(std::move(pending).error());
-  for (const model::PendingCommand& command : *pending) replay_command(visible, command);
+  for (const model::PendingCommand& command : *pending) {
+    if (!with_items && command.target.kind() == CommandTarget::Kind::Item) continue;
+    replay_command(visible, command);
+  }
 
   return visible;
 }

@@ -52,6 +52,10 @@ class Tovlane {
 
   // The confirmed rows with every pending command replayed in queue order.
   Result<model::Visible> visible();
+  // The same with the contexts and the preferences only (no items are read
+  // or replayed): all that the active context and the nudge settings need,
+  // at a fraction of the cost.
+  Result<model::Visible> visible_settings();
   // Appends one pending command for the target, stamped with the clock.
   Done enqueue(const model::CommandTarget& target, model::Change change);
   // A copy of the item when it exists and is not removed, else ItemNotFound.
@@ -148,6 +152,12 @@ class Tovlane {
   Result<std::string> export_markdown(const LocalZone& zone);
 
  private:
+  enum class Scope { Everything, ContextsAndPreferences };
+  enum class ActionPlace { Last, Next };
+  Result<model::Visible> build_visible(Scope scope);
+  // add_action and add_next_action check alike and differ only in the rank.
+  Result<Uuid> add_action_at(const Uuid& item_id, const std::string& text, ActionPlace place);
+
   Tovlane(store::Store store, std::shared_ptr<Clock> clock, std::shared_ptr<RandomSource> random)
       : store_(std::move(store)), clock_(std::move(clock)), random_(std::move(random)) {}
 

@@ -33,6 +33,24 @@ TEST_F(VisibleTest, ReplaysPendingCommandsInQueueOrderOverConfirmedRows) {
   EXPECT_EQ(confirmed->at(0).title, "confirmed");
 }
 
+TEST_F(VisibleTest, SettingsViewHasTheSameContextsAndPreferencesWithoutItems) {
+  insert_confirmed_item(confirmed_item("confirmed", "M"));
+  auto work = list().create_context("Work");
+  ASSERT_TRUE(work.ok());
+  ASSERT_TRUE(list().rename_context(*work, "Office").ok());
+  ASSERT_TRUE(list().set_nudge_interval(30).ok());
+  ASSERT_TRUE(list().add("pending", std::nullopt, true, *work).ok());
+  // Unreadable items do not matter to the settings view: it never reads them.
+  exec("UPDATE confirmed_items SET notes = '{'");
+
+  auto settings = list().visible_settings();
+  ASSERT_TRUE(settings.ok()) << settings.error();
+  EXPECT_TRUE(settings->items.empty());
+  ASSERT_EQ(settings->contexts.size(), 1u);
+  EXPECT_EQ(settings->contexts.at(*work).name, "Office");
+  EXPECT_EQ(settings->preferences.nudge_minutes, 30u);
+}
+
 TEST_F(VisibleTest, EnqueueStampsTheClockAtFullPrecision) {
   ASSERT_TRUE(list().enqueue(model::CommandTarget::preferences(), model::ChangeNudgeSound{false}).ok());
   const model::PendingCommand command = last_pending();
