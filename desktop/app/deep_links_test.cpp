@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "desktop/app/setup.h"
@@ -40,22 +41,27 @@ TEST(OpenUrls, EachSignInLinkShowsTheSettingsAndSignsIn) {
 }
 
 // The real start-up steps but for the clock thread, which would outlive the
-// test's app.
+// test's app, and the sign-in, which only counts: a link's thread must be
+// done with the app before the test ends and destroys it.
 class WithoutClock final : public StartupServices {
  public:
   StepResult start_services(App&) override { return {}; }
+  void sign_in_from_link(App&, const std::string&) override { ++sign_ins; }
+  std::atomic<int> sign_ins{0};
 };
 
 TEST(DeepLinks, LinksOpenedLaterReachTheListenersOfStartUp) {
   testing::MemoryApp memory({{"XDG_DATA_HOME", ::testing::TempDir() + "deep-links-" + std::to_string(::getpid())}});
   manage_status_bar(memory.app, std::make_shared<MemoryStatusBar>(memory.main_thread));
   SetupOptions options;
-  options.services = std::make_shared<WithoutClock>();
+  auto services = std::make_shared<WithoutClock>();
+  options.services = services;
   DeepLinks links(std::nullopt);
   ASSERT_TRUE(setup_app(memory.app, links, options).ok());
   EXPECT_FALSE(memory.windows.has_window("settings"));
   links.deliver({"tovlane://auth/callback?token=x"});
-  EXPECT_TRUE(memory.drain_until([&] { return memory.windows.has_window("settings"); }));
+  EXPECT_TRUE(memory.drain_until([&] { return services->sign_ins == 1; }));
+  EXPECT_TRUE(memory.windows.has_window("settings"));
 }
 
 }  // namespace
