@@ -11,11 +11,11 @@
 
 #include "bench/fixture.h"
 #include "desktop/app/commands.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/panel/nudges.h"
+#include "desktop/state/lists.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "desktop/app/lists.h"
-#include "desktop/app/settings_window.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/commands/arguments.h"
 #include "desktop/commands/list_commands.h"
@@ -13,6 +11,8 @@
 #include "desktop/framework/dialogs.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/shell/list_export.h"
+#include "desktop/state/lists.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 

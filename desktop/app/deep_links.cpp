@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "desktop/app/settings_window.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 

@@ -8,9 +8,9 @@
 
 #include "core/base/expected.h"
 #include "desktop/app/deep_links.h"
-#include "desktop/app/open_list.h"
 #include "desktop/app/startup_services.h"
 #include "desktop/framework/app.h"
+#include "desktop/state/open_list.h"
 
 namespace tovlane::desktop {
 

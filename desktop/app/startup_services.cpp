@@ -2,11 +2,11 @@
 
 #include <thread>
 
+#include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/shell/clock_watch.h"
-#include "desktop/shell/nudge_settings.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/updates/update_menu.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/base/expected.h"
-#include "desktop/app/lists.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/base/expected.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/json_text.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -7,11 +7,11 @@
 
 #include "core/base/expected.h"
 #include "core/model/error.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/json_text.h"
-#include "desktop/shell/nudge_settings.h"
+#include "desktop/panel/nudge_settings.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop::commands {
 

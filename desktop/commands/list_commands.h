@@ -9,9 +9,9 @@
 #include "core/base/uuid.h"
 #include "core/model/records.h"
 #include "core/model/schedule_window.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop::commands {
 

@@ -6,9 +6,9 @@
 #include "core/base/clock.h"
 #include "core/base/uuid.h"
 #include "core/list/local_zone.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop::commands {
 

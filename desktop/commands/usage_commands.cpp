@@ -1,6 +1,6 @@
 #include "desktop/commands/usage_commands.h"
 
-#include "desktop/app/lists.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "desktop/app/config.h"
 
 namespace tovlane::desktop {
 namespace {

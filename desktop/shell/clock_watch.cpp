@@ -3,9 +3,9 @@
 #include <system_error>
 #include <thread>
 
-#include "desktop/app/lists.h"
+#include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
-#include "desktop/shell/nudge_settings.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -1,9 +1,9 @@
 #include "desktop/shell/list_export.h"
 
 #include "core/base/clock.h"
-#include "desktop/app/lists.h"
-#include "desktop/app/open_list.h"
 #include "desktop/framework/atomic_file.h"
+#include "desktop/state/lists.h"
+#include "desktop/state/open_list.h"
 
 namespace tovlane::desktop {
 

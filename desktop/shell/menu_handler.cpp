@@ -5,13 +5,13 @@
 #include <functional>
 #include <optional>
 
-#include "desktop/app/lists.h"
-#include "desktop/app/settings_window.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app_exit.h"
+#include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/open_at_login.h"
-#include "desktop/shell/nudge_settings.h"
+#include "desktop/state/lists.h"
 #include "desktop/updates/update_menu.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/shell/nudge_settings.h"
+#include "desktop/panel/nudge_settings.h"
 
 #include <gtest/gtest.h>
 

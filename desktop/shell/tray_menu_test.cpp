@@ -5,11 +5,11 @@
 #include <atomic>
 
 #include "desktop/commands/account_commands.h"
+#include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/shell/menu_handler.h"
-#include "desktop/shell/nudge_settings.h"
 #include "desktop/shell/testing/shell_fixture.h"
 #include "desktop/updates/update_menu.h"
 

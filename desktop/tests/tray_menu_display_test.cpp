@@ -10,18 +10,18 @@
 #include <stdexcept>
 
 #include "desktop/app/commands.h"
-#include "desktop/app/lists.h"
-#include "desktop/app/open_list.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_status_bar.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/memory/recording_app_exit.h"
 #include "desktop/framework/memory/recording_emitter.h"
+#include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/panel/toggle_shortcut.h"
-#include "desktop/shell/nudge_settings.h"
 #include "desktop/shell/tray_menu.h"
+#include "desktop/state/lists.h"
+#include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
 #include "desktop/updates/update_menu.h"
 

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "desktop/app/config.h"
-#include "desktop/app/settings_window.h"
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_window_system.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/tests/gtk_test_support.h"
+#include "desktop/window/settings_window.h"
 
 // Last: the X11 headers define macros that clash with GoogleTest.
 #include <gdk/gdkx.h>

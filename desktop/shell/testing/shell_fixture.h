@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop/app/lists.h"
-#include "desktop/app/open_list.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/memory/recording_app_exit.h"
 #include "desktop/framework/testing/memory_app.h"
+#include "desktop/state/lists.h"
+#include "desktop/state/open_list.h"
 
 namespace tovlane::desktop::testing {
 

@@ -1,4 +1,4 @@
-#include "desktop/app/lists.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/app/settings_window.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/app/open_list.h"
+#include "desktop/state/open_list.h"
 
 #include <memory>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "desktop/shell/nudge_settings.h"
+#include "desktop/panel/nudge_settings.h"
 
 #include "core/base/clock.h"
 #include "core/list/visible_queries.h"

@@ -7,8 +7,8 @@
 
 #include "core/base/expected.h"
 #include "core/store/store.h"
-#include "desktop/app/lists.h"
 #include "desktop/framework/app.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 

@@ -14,7 +14,6 @@
 #include "core/model/records_json.h"
 #include "core/model/views.h"
 #include "desktop/app/commands.h"
-#include "desktop/app/open_list.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/commands/list_change.h"
 #include "desktop/commands/snapshot_commands.h"
@@ -26,6 +25,7 @@
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
+#include "desktop/state/open_list.h"
 
 namespace tovlane::desktop {
 namespace {

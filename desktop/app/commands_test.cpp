@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "desktop/app/commands.h"
-#include "desktop/app/open_list.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
+#include "desktop/state/open_list.h"
 
 namespace tovlane::desktop {
 namespace {
