@@ -3,20 +3,43 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
-// Three page documents at the root; scripts and style sheets under /assets/,
-// each named after its module with a content hash. The host embeds the output.
+const page = (name) => resolve(import.meta.dirname, name);
+
+// Three page documents at the root; under /assets/ the three page scripts,
+// the three shared modules and the two style sheets, each named after its
+// module with a hash of eight letters and digits. The host embeds the output.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
   build: {
     target: "es2022",
     modulePreload: { polyfill: false },
-    rollupOptions: {
+    rolldownOptions: {
       input: {
-        index: resolve(import.meta.dirname, "index.html"),
-        settings: resolve(import.meta.dirname, "settings.html"),
-        wheel: resolve(import.meta.dirname, "wheel.html"),
+        panel: page("index.html"),
+        settings: page("settings.html"),
+        wheel: page("wheel.html"),
+      },
+      output: {
+        hashCharacters: "base36",
+        entryFileNames: "assets/[name]-[hash:8].js",
+        chunkFileNames: "assets/[name]-[hash:8].js",
+        assetFileNames: "assets/[name]-[hash:8][extname]",
+        codeSplitting: {
+          groups: [
+            // The colour module: the palette and its swatch classes.
+            { name: "colours", test: /src[\\/]lib[\\/]colours\.js$/, priority: 3 },
+            // The helper module: dates, actions and icons.
+            { name: "helpers", test: /src[\\/]lib[\\/](dates|actions|icons)\.jsx?$/, priority: 2 },
+            // The shared page module: React, the bridge, the snapshot and the page frame.
+            { name: "useSnapshot", test: /node_modules|src[\\/]lib[\\/]/, priority: 1 },
+          ],
+        },
       },
     },
+  },
+  test: {
+    pool: "forks",
+    include: ["src/**/*.test.{js,jsx}"],
   },
 });

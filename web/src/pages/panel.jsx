@@ -1,9 +1,21 @@
-import { createRoot } from "react-dom/client";
 import "../panel.css";
-import "../lib/ipc.js";
+import { colourClass } from "../lib/colours.js";
+import { nextAction } from "../lib/actions.js";
+import { mountPage } from "../lib/page.jsx";
+import { activeContextView, useSnapshot } from "../lib/snapshot.js";
 
+// Still a placeholder: the minimal dot in the active context's colour.
 function Panel() {
-  return <div className="h-7 w-7 rounded-full bg-zinc-800" />;
+  const { snapshot } = useSnapshot();
+  const context = activeContextView(snapshot);
+  const first = snapshot.items[0];
+  return (
+    <div
+      className={`h-7 w-7 rounded-full ${colourClass(context?.colour)}`}
+      data-items={snapshot.items.length}
+      title={first ? (nextAction(first)?.text ?? first.title) : undefined}
+    />
+  );
 }
 
-createRoot(document.getElementById("root")).render(<Panel />);
+mountPage(<Panel />);

@@ -1,9 +1,13 @@
-import { createRoot } from "react-dom/client";
 import "../panel.css";
-import "../lib/ipc.js";
+import { nextAction } from "../lib/actions.js";
+import { mountPage } from "../lib/page.jsx";
+import { useSnapshot } from "../lib/snapshot.js";
 
+// Still a placeholder: the wheel draws nothing until it opens for an item.
 function Wheel() {
-  return <div className="h-full w-full" />;
+  const { snapshot } = useSnapshot();
+  const first = snapshot.items[0];
+  return <div className="h-full w-full" data-items={snapshot.items.length} title={first && nextAction(first)?.text} />;
 }
 
-createRoot(document.getElementById("root")).render(<Wheel />);
+mountPage(<Wheel />);

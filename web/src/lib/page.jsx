@@ -1,0 +1,31 @@
+// What every page does at start: mount its interface in the empty #root
+// element, inside the one error boundary that all pages share.
+import { Component } from "react";
+import { createRoot } from "react-dom/client";
+
+// A failing drawing leaves a quiet message instead of a blank or broken
+// window; React reports the error itself.
+export class ErrorBoundary extends Component {
+  state = { failed: false };
+
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+
+  render() {
+    if (this.state.failed) {
+      return (
+        <p role="alert" className="m-0 p-2 text-xs text-zinc-300">
+          Something went wrong. Close and open this window again.
+        </p>
+      );
+    }
+    return this.props.children;
+  }
+}
+
+export function mountPage(element) {
+  createRoot(document.getElementById("root")).render(
+    <ErrorBoundary>{element}</ErrorBoundary>,
+  );
+}
