@@ -20,4 +20,7 @@ class EventEmitter {
 // The one event that a page sends to the other pages.
 inline constexpr std::string_view kPageEvent = "item-completed";
 
+// Whether `name` is one of the events that the host itself sends to the pages.
+bool is_host_event(std::string_view name);
+
 }  // namespace tovlane::desktop

@@ -44,6 +44,12 @@ void answer_error(httplib::Response& res, int status, const std::string& text) {
   answer_json(res, status, nlohmann::json({{"err", text}}).dump());
 }
 
+// Events that a request emitted are in the log before it is answered: the
+// log's length lets a relay deliver them to the pages before the answer.
+void count_events(httplib::Response& res, EventLog& events) {
+  res.set_header("X-Test-Host-Events", std::to_string(events.size()));
+}
+
 }  // namespace
 
 std::string random_token() {
@@ -167,7 +173,9 @@ void TestHost::route() {
     main_thread_.post([this, call = std::move(call)]() mutable {
       dispatch_call(*app_, [this](App& app, Call& c) { return commands_.invoke(app, c); }, std::move(call));
     });
-    answer_json(res, 200, answered.get());
+    const std::string reply_text = answered.get();
+    count_events(res, events_);
+    answer_json(res, 200, reply_text);
   });
 
   server.Post("/emit", [this](const httplib::Request& req, httplib::Response& res) {
@@ -177,6 +185,7 @@ void TestHost::route() {
     const std::string name = body["event"].get<std::string>();
     if (name != kPageEvent) return answer_json(res, 200, nlohmann::json({{"err", "event " + name + " cannot be sent by a page"}}).dump());
     events_.emit(name, body.value("payload", nlohmann::json()));
+    count_events(res, events_);
     answer_json(res, 200, "{\"ok\":null}");
   });
 
@@ -195,6 +204,23 @@ void TestHost::route() {
       }
       return sink.is_writable();
     });
+  });
+
+  // Stands in for the parts of the host that send events by themselves (the
+  // pointer, focus, wheel and nudge threads): any event of the host's own.
+  // Stands in for the parts of the host that send events by themselves (the
+  // pointer, focus, wheel and nudge threads): any event of the host's own.
+  server.Post("/fake/event", [this](const httplib::Request& req, httplib::Response& res) {
+    // Ordered, so that the payload's keys keep the order they were sent in.
+    nlohmann::ordered_json body = nlohmann::ordered_json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string())
+      return answer_error(res, 400, "the body must be {\"event\", \"payload\"}");
+    const std::string name = body["event"].get<std::string>();
+    if (!is_host_event(name)) return answer_error(res, 400, "the host sends no event " + name);
+    const nlohmann::ordered_json payload = body.contains("payload") ? body["payload"] : nlohmann::ordered_json();
+    events_.emit_json(name, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    count_events(res, events_);
+    answer_json(res, 200, "{\"ok\":null}");
   });
 
   server.Get("/fake", [this](const httplib::Request&, httplib::Response& res) {

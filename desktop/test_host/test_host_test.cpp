@@ -236,6 +236,27 @@ TEST_F(TestHostTest, AListChangeIsHeardBeforeItsReplyAndOnlyWhenItSucceeds) {
             "data: {\"event\":\"item-completed\",\"payload\":\"end\"}\n\n");
 }
 
+TEST_F(TestHostTest, FakeEventsAreTheHostsOwnAndReachTheStream) {
+  EXPECT_EQ(post("/fake/event", R"({"event":"wheel-open","payload":{"itemId":"i","x":1,"y":2,"up":false}})"),
+            (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(post("/fake/event", R"({"event":"toggle-hidden"})"), (nlohmann::json{{"ok", nullptr}}));
+  // The page's own event, a name off the table, a name that differs in case, no name.
+  for (const char* body : {R"({"event":"item-completed","payload":{}})", R"({"event":"wheel-closed"})",
+                           R"({"event":"Items-changed"})", R"({"payload":null})", "[]"}) {
+    auto res = client->Post("/fake/event", body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << body;
+  }
+  // An /invoke reply counts the events logged so far, its own included.
+  auto added = client->Post("/invoke", R"({"command":"add_item","args":{"title":"x"}})", "application/json");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->get_header_value("X-Test-Host-Events"), "3");
+  EXPECT_EQ(events_until("items-changed"),
+            "data: {\"event\":\"wheel-open\",\"payload\":{\"itemId\":\"i\",\"x\":1,\"y\":2,\"up\":false}}\n\n"
+            "data: {\"event\":\"toggle-hidden\",\"payload\":null}\n\n"
+            "data: {\"event\":\"items-changed\",\"payload\":null}\n\n");
+}
+
 TEST_F(TestHostTest, TheStatusBarMenuIsTheRealOneAndFollowsTheList) {
   nlohmann::json state = fake();
   EXPECT_EQ(state["statusItem"], (nlohmann::json{{"id", "tovlane"}, {"tooltip", "Tovlane"}}));
