@@ -8,6 +8,7 @@
 #include "desktop/app/commands.h"
 #include "desktop/framework/fatal.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/framework/gtk/gtk_shell_platform.h"
 
 namespace tovlane::desktop {
@@ -26,6 +27,7 @@ Shell::Shell(AppConfig config, CommandTable commands, SetupOptions setup)
     : config_(std::move(config)), commands_(std::move(commands)), setup_options_(std::move(setup)) {}
 
 void Shell::start_platform() {
+  set_default_window_icon();
   main_thread_ = make_glib_main_thread();
   workers_ = std::make_unique<WorkerPool>(kWorkerThreads);
   host_ = std::make_unique<WebViewHost>(

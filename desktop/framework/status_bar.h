@@ -52,7 +52,8 @@ using MenuHandler = std::function<void(const std::string& id)>;
 struct StatusItemSpec {
   std::string id;
   std::string tooltip;
-  std::optional<std::string> icon;  // a themed icon name or an absolute file path
+  // A themed icon name or an absolute file path; none shows the default window icon.
+  std::optional<std::string> icon;
   std::vector<MenuEntry> menu;
 };
 

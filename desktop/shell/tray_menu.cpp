@@ -21,7 +21,7 @@ Expected<void, std::string> build_tray(App& app, std::shared_ptr<Submenu> nudges
   StatusItemSpec spec;
   spec.id = "tovlane";
   spec.tooltip = "Tovlane";
-  // The application has no default window icon yet, so none is set.
+  // No icon of its own: the item shows the application's default window icon.
   spec.menu = {*toggle, *settings, std::move(nudges), std::move(open_at_login),
                MenuSeparator{}, std::move(update), *quit};
   // The app lives as long as the process, and so does the item.

@@ -153,6 +153,17 @@ TEST_F(TrayMenuDisplay, TheRealMenuHoldsTheEntriesInOrder) {
                                       "About every hour [ ]", "---", "Play a sound [x]", "Nudge now"}));
 }
 
+TEST_F(TrayMenuDisplay, TheItemShowsTheDefaultWindowIconFromTheUsersRuntimeFolder) {
+  // No application is registered here, so the folder is named "tovlane".
+  const auto icon = std::filesystem::path(g_get_user_runtime_dir()) / "tovlane" / "status-icon.png";
+  ASSERT_TRUE(std::filesystem::is_regular_file(icon));
+  GdkPixbuf* read = gdk_pixbuf_new_from_file(icon.c_str(), nullptr);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(read), 32);
+  EXPECT_EQ(gdk_pixbuf_get_height(read), 32);
+  g_object_unref(read);
+}
+
 TEST_F(TrayMenuDisplay, MarksSetFromCodeFireNoMenuAction) {
   refresh_with([](Tovlane& list) {
     ASSERT_TRUE(list.set_nudge_interval(30).ok());

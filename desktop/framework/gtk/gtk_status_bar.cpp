@@ -2,6 +2,8 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "desktop/framework/gtk/gtk_app_icon.h"
+
 namespace tovlane::desktop {
 
 namespace {
@@ -112,6 +114,15 @@ bool fill_menu(GtkMenuShell* menu, const std::vector<MenuEntry>& entries) {
 
 const char* kForeignEntry = "The menu entry belongs to another menu.";
 
+// The application's default window icon as a file in the user's runtime
+// folder (private to the user); "" (no icon) when it cannot be written.
+std::string default_icon_file() {
+  GApplication* application = g_application_get_default();
+  const char* id = application != nullptr ? g_application_get_application_id(application) : nullptr;
+  auto written = write_status_icon(std::filesystem::path(g_get_user_runtime_dir()) / (id != nullptr ? id : "tovlane"));
+  return written.ok() ? written->string() : std::string();
+}
+
 }  // namespace
 
 GtkStatusBar::GtkStatusBar(MainThread& main_thread)
@@ -171,8 +182,9 @@ Expected<void, std::string> GtkStatusBar::create_status_item(StatusItemSpec spec
     gtk_widget_show_all(menu);
     *handler_ = std::move(handler);
 
-    AppIndicator* indicator = app_indicator_new(spec.id.c_str(), spec.icon ? spec.icon->c_str() : "",
-                                                APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    const std::string icon = spec.icon.value_or(default_icon_file());
+    AppIndicator* indicator =
+        app_indicator_new(spec.id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (indicator == nullptr) {
       g_object_unref(menu);
       return fail(std::string("The status-bar item could not be created."));
