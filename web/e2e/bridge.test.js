@@ -8,17 +8,17 @@ import { useRig } from "./rig.js";
 const rig = useRig(import.meta.url);
 
 // Opens the three pages, each recording the deliveries of `event`.
-async function openAll(event) {
-  const pages = [];
-  for (const file of ["index.html", "wheel.html", "settings.html"]) {
-    const page = await rig.open(file);
-    await page.evaluate((name) => {
-      window.heard = [];
-      return window.__TOVLANE__.listen(name, (delivery) => window.heard.push(delivery));
-    }, event);
-    pages.push(page);
-  }
-  return pages;
+function openAll(event) {
+  return Promise.all(
+    ["index.html", "wheel.html", "settings.html"].map(async (file) => {
+      const page = await rig.open(file);
+      await page.evaluate((name) => {
+        window.heard = [];
+        return window.__TOVLANE__.listen(name, (delivery) => window.heard.push(delivery));
+      }, event);
+      return page;
+    }),
+  );
 }
 
 test("a fake host event reaches every page, once", async () => {
