@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "desktop/app/config.h"
 
 namespace tovlane::desktop {
 namespace {
