@@ -73,3 +73,27 @@ test("a connection, a console error and an uncaught error are each caught", asyn
   // Taken off the page, so that they do not fail this test.
   panel.problems.splice(0);
 });
+
+test("pages run on the rig's clock, in British English and London time", async () => {
+  const panel = await rig.open("index.html", { time: Date.UTC(2026, 6, 1, 8, 30) });
+  await panel.clock.pauseAt(Date.UTC(2026, 6, 1, 9, 0));
+  const seen = await panel.evaluate(() => ({
+    now: new Date().toISOString(),
+    local: new Date().toTimeString().slice(0, 5),
+    zone: Intl.DateTimeFormat().resolvedOptions().timeZone,
+    language: navigator.language,
+  }));
+  assert.deepEqual(seen, { now: "2026-07-01T09:00:00.000Z", local: "10:00", zone: "Europe/London", language: "en-GB" });
+});
+
+test("a command the rig answers itself says so in the log", async () => {
+  const handBack = rig.answer("open_settings", "shows that the rig can stand in for the host", () => "from the rig");
+  try {
+    const panel = await rig.open("index.html");
+    assert.equal(await panel.evaluate(() => window.__TOVLANE__.invoke("open_settings", {})), "from the rig");
+    const [call] = rig.callsOf("open_settings", "main");
+    assert.equal(call.answeredBy, "rig: shows that the rig can stand in for the host");
+  } finally {
+    handBack();
+  }
+});

@@ -14,7 +14,7 @@ import { basename, join } from "node:path";
 import { after, afterEach, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { BINDING, pageBridge } from "./page_bridge.js";
+import { BINDING, pageBridgeScript } from "./page_bridge.js";
 import { artefactsDir, chromiumPath } from "./paths.js";
 import { TestHost } from "./test_host.js";
 
@@ -96,7 +96,7 @@ class Rig {
     page.problems = [];
     await page.route("**/*", (route) => this.serve(route, page));
     await page.exposeBinding(BINDING, (source, text) => this.fromPage(page, text));
-    await page.addInitScript(pageBridge, BINDING);
+    await page.addInitScript({ content: (this.bridgeScript ??= pageBridgeScript()) });
     page.on("console", (message) => {
       if (message.type() === "error") this.problem(page, `console error: ${message.text()}`);
     });
@@ -178,10 +178,12 @@ class Rig {
   }
 
   // Lets the rig answer `command` itself where the test host cannot yet;
-  // `reason` says why and goes into the log with every answer.
+  // `reason` says why and goes into the log with every answer. Returns the
+  // function that hands the command back to the host.
   answer(command, reason, handler) {
     assert.ok(reason, "say why the rig answers this command");
     this.answers.set(command, { reason, handler });
+    return () => this.answers.delete(command);
   }
 
   // The logged calls of `command`, from `window` when given.

@@ -11,8 +11,11 @@ test("the settings page reads the snapshot at start and again after a list chang
   await rig.waitForCalls("snapshot", { window: "settings", count: 1 });
   await settings.getByRole("heading", { name: "Tovlane settings" }).waitFor();
 
-  await rig.invoke("create_context", { name: "Work" }, "settings");
+  await rig.invoke("add_item", { title: "Buy milk", description: null });
   await rig.waitForCalls("snapshot", { window: "settings", count: 2 });
+
+  await rig.invoke("create_context", { name: "Work" }, "settings");
+  await rig.waitForCalls("snapshot", { window: "settings", count: 3 });
   await settings.getByText("Work").waitFor();
   await rig.screenshot(settings, "settings-placeholder");
 });
