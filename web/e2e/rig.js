@@ -63,9 +63,9 @@ class Rig {
   }
 
   async start() {
+    this.host = await TestHost.start();
     mkdirSync(artefactsDir, { recursive: true });
     this.log = createWriteStream(join(artefactsDir, `${this.name}.log`));
-    this.host = await TestHost.start();
     this.browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS });
     this.following = this.host.follow(0, (event) => this.relay(event), this.stopFollowing.signal);
   }
@@ -76,7 +76,7 @@ class Rig {
     await this.browser?.close();
     await this.host?.stop();
     await this.following;
-    await new Promise((resolve) => this.log?.end(resolve));
+    if (this.log) await new Promise((resolve) => this.log.end(resolve));
   }
 
   // Opens a page file in a window of its own. Options: `time` (the page
@@ -277,7 +277,7 @@ class Rig {
   }
 
   write(line) {
-    this.log.write(`${line}\n`);
+    this.log?.write(`${line}\n`);
     if (process.env.TOVLANE_RIG_VERBOSE) process.stderr.write(`${line}\n`);
   }
 
