@@ -1,25 +1,19 @@
 // @vitest-environment happy-dom
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { act } from "react";
-import { createRoot } from "react-dom/client";
 import { expect, test, vi } from "vitest";
+import { render } from "../testing/render.jsx";
 import { ErrorBoundary } from "./page.jsx";
-
-globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
 test("a drawing that throws leaves the boundary's message, not a blank window", () => {
   vi.spyOn(console, "error").mockImplementation(() => {});
   function Broken() {
     throw new Error("broken");
   }
-  const container = document.createElement("div");
-  act(() =>
-    createRoot(container).render(
-      <ErrorBoundary>
-        <Broken />
-      </ErrorBoundary>,
-    ),
+  const { container } = render(
+    <ErrorBoundary>
+      <Broken />
+    </ErrorBoundary>,
   );
   expect(container.querySelector('[role="alert"]')?.textContent).toMatch(/Something went wrong/);
   vi.restoreAllMocks();

@@ -1,10 +1,20 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { installFakeBridge } from "../testing/fake_bridge.js";
+import { renderHook as renderTestHook } from "../testing/render.jsx";
 import { activeContextView, defaultSnapshot, snapshotFrom, useSnapshot } from "./snapshot.js";
 
-globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+// The snapshot hook with a bridge whose replies the test hands out one by one.
+function scriptedBridge() {
+  const bridge = installFakeBridge();
+  return { ...bridge, answer: bridge.answerNext, fail: bridge.failNext };
+}
+
+function renderHook() {
+  const { result, unmount } = renderTestHook(useSnapshot);
+  return { seen: result, unmount };
+}
 
 const item = (id, extra = {}) => ({ id, title: id, description: null, snoozedUntil: null, pinned: false, ...extra });
 const reply = (extra = {}) => ({ ...defaultSnapshot, items: [item("a")], contexts: [{ id: null, name: "Default" }], ...extra });
@@ -33,47 +43,16 @@ describe("snapshotFrom keeps malformed replies out", () => {
   });
 });
 
-// A bridge whose snapshot replies the test hands out one by one.
-function scriptedBridge() {
-  const pending = [];
-  const handlers = new Map();
-  const unsubscribed = [];
-  window.__TOVLANE__ = {
-    invoke: (name) => {
-      expect(name).toBe("snapshot");
-      return new Promise((resolve, reject) => pending.push({ resolve, reject }));
-    },
-    listen: (name, handler) => {
-      handlers.set(name, handler);
-      return Promise.resolve(() => unsubscribed.push(name));
-    },
-    emit: () => Promise.resolve(),
-  };
-  return {
-    pending,
-    unsubscribed,
-    fire: (name) => act(() => handlers.get(name)({ event: name, id: 1, payload: null })),
-    answer: (value) => act(async () => pending.shift().resolve(value)),
-    fail: (text) => act(async () => pending.shift().reject(text)),
-  };
-}
-
-function renderHook() {
-  const seen = { current: undefined };
-  function Probe() {
-    seen.current = useSnapshot();
-    return null;
-  }
-  const container = document.createElement("div");
-  const root = createRoot(container);
-  act(() => root.render(<Probe />));
-  return { seen, unmount: () => act(() => root.unmount()) };
-}
-
 describe("useSnapshot", () => {
   afterEach(() => {
     delete window.__TOVLANE__;
     vi.restoreAllMocks();
+  });
+
+  test("every read is the snapshot command with an empty argument object", async () => {
+    const bridge = scriptedBridge();
+    renderHook();
+    expect(bridge.calls).toEqual([["snapshot", {}]]);
   });
 
   test("holds the default snapshot, reads at mount and again on each items-changed", async () => {
