@@ -17,7 +17,7 @@ test("the panel reads the snapshot at start and again after a list change", asyn
   await panel.waitForSelector('#root > div[data-items="1"]');
   // The default context's colour: orange.
   assert.match(await dot.getAttribute("class"), /\bbg-orange-400\b/);
-  await rig.screenshot(panel, "panel-placeholder", { omitBackground: true });
+  await rig.screenshot(panel, "panel-placeholder");
 });
 
 test("set_mode sizes the panel as the host sizes its window", async () => {

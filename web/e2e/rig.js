@@ -218,10 +218,11 @@ class Rig {
     });
   }
 
-  // Saves a screenshot to <build>/artefacts/pages/<name>.png.
+  // Saves a screenshot to <build>/artefacts/pages/<name>.png. The panel and
+  // wheel windows are transparent, and so are their pictures.
   async screenshot(page, name, options = {}) {
     const path = join(artefactsDir, `${name}.png`);
-    await page.screenshot({ path, ...options });
+    await page.screenshot({ path, omitBackground: page.window !== "settings", ...options });
     return path;
   }
 

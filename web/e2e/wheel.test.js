@@ -13,7 +13,7 @@ test("the wheel reads the snapshot at start and again after a list change", asyn
   await rig.invoke("add_item", { title: "Call the bank", description: null });
   await rig.waitForCalls("snapshot", { window: "wheel", count: 2 });
   await wheel.waitForSelector('#root > div[data-items="1"]');
-  await rig.screenshot(wheel, "wheel-placeholder", { omitBackground: true });
+  await rig.screenshot(wheel, "wheel-placeholder");
 });
 
 test("wheel-open from the host reaches the wheel with its keys in order", async () => {
