@@ -1,5 +1,7 @@
 #include "core/base/json_reader.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tovlane::json {
@@ -87,6 +89,14 @@ Result<bool> read_bool(const Value& value) {
 Result<std::int64_t> read_i64(const Value& value) { return read_integer<std::int64_t>(value, "i64"); }
 Result<std::uint32_t> read_u32(const Value& value) { return read_integer<std::uint32_t>(value, "u32"); }
 Result<std::uint8_t> read_u8(const Value& value) { return read_integer<std::uint8_t>(value, "u8"); }
+
+Result<double> read_f64(const Value& value) {
+  if (!value.is_number()) return fail(invalid_type(value, "f64"));
+  // The parser has checked the number's grammar; strtod reads all of it.
+  const double parsed = std::strtod(value.number_text().c_str(), nullptr);
+  if (std::isinf(parsed)) return fail(invalid_value(value, "number out of range", "f64"));
+  return parsed;
+}
 
 Result<Uuid> read_uuid(const Value& value) {
   if (!value.is_string()) return fail(invalid_type(value, "a UUID string"));

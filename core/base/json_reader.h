@@ -60,6 +60,9 @@ Result<bool> read_bool(const Value& value);
 Result<std::int64_t> read_i64(const Value& value);
 Result<std::uint32_t> read_u32(const Value& value);
 Result<std::uint8_t> read_u8(const Value& value);
+// Any JSON number, integer or not, as the nearest double; a number too large
+// for a double fails.
+Result<double> read_f64(const Value& value);
 Result<Uuid> read_uuid(const Value& value);            // any Uuid::parse form
 Result<Timestamp> read_timestamp(const Value& value);  // RFC 3339, any offset
 Result<Date> read_date(const Value& value);            // YYYY-MM-DD

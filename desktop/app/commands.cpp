@@ -235,9 +235,10 @@ void add_window_commands(CommandTable& table) {
               READ(compact, args.flag("compact"));
               return commands::set_mode(app, call.window, {mode, rows, captions, compact});
             }));
-  table.add("window_grows_up", Runs::main, app_command([](App& app, const Call& call, const Arguments&) {
-              return commands::window_grows_up(app, call.window);
-            }));
+  table.add("window_grows_up", Runs::main, [](App& app, const Call& call) -> CommandResult {
+    READ(placement, managed<window::Placement>(app, call, "placement"));
+    return commands::window_grows_up(*placement);
+  });
   table.add("begin_drag", Runs::main, app_command([](App& app, const Call& call, const Arguments&) {
               return commands::begin_drag(app, call.window);
             }));

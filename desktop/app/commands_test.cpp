@@ -15,6 +15,7 @@
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/state/open_list.h"
+#include "desktop/window/placement.h"
 
 namespace tovlane::desktop {
 namespace {
@@ -55,6 +56,9 @@ class PageCommandsTest : public ::testing::Test {
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     memory->app.state().manage(nudges->nudges);
     memory->app.state().manage(std::make_shared<ToggleShortcut>());
+    auto placement = window::Placement::load(memory->app);
+    ASSERT_TRUE(placement.ok()) << placement.error();
+    memory->app.state().manage(*placement);
     WindowSpec panel;
     panel.label = "main";
     panel.page = "index.html";

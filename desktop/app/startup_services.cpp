@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "desktop/panel/floating_panel.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
@@ -9,13 +10,23 @@
 #include "desktop/shell/clock_watch.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/updates/update_menu.h"
+#include "desktop/window/placement.h"
 
 namespace tovlane::desktop {
 
 // The least each feature asks for: nothing to load, build or start yet.
 StepResult StartupServices::make_accessory(App&) { return {}; }
-StepResult StartupServices::load_placement(App&) { return {}; }
-StepResult StartupServices::convert_main_panel(App&) { return {}; }
+
+StepResult StartupServices::load_placement(App& app) {
+  auto placement = window::Placement::load(app);
+  if (!placement.ok()) return fail(placement.error());
+  app.state().manage(*placement);
+  return {};
+}
+
+StepResult StartupServices::convert_main_panel(App& app) {
+  return panel::convert(app, "main", PanelLevel::status, panel::kPanelFocusEvent);
+}
 
 StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {
   auto parts = nudge::submenu(app);

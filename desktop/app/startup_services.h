@@ -2,8 +2,8 @@
 // The start-up steps that belong to other features: panel placement and
 // conversion, nudges, the sync client, the wheel, the toggle shortcut, open
 // at login, updates and the background services. The shell's own pieces
-// (the Nudges submenu and its refresh, the status-bar menu, the clock) are
-// the real ones; the others do the least their feature's interface asks
+// (the Nudges submenu and its refresh, the status-bar menu, the clock) and
+// the panel's placement state and conversion are the real ones; the others do the least their feature's interface asks
 // until the feature lands. Tests replace them.
 #include <memory>
 #include <string>

@@ -39,14 +39,6 @@ json::Result<std::uint64_t> read_u64(const json::Value& value) {
   return static_cast<std::uint64_t>(parsed);
 }
 
-json::Result<double> read_f64(const json::Value& value) {
-  if (!value.is_number()) return fail(json::invalid_type(value, "f64"));
-  errno = 0;
-  double parsed = std::strtod(value.number_text().c_str(), nullptr);
-  if (errno == ERANGE) return fail(json::invalid_value(value, "number", "f64"));
-  return parsed;
-}
-
 json::Result<window::Mode> read_mode(const json::Value& value) {
   if (!value.is_string()) return fail(json::invalid_type(value, "a display mode"));
   for (const window::ModeName& known : window::kModeNames) {
@@ -119,7 +111,7 @@ Read<std::optional<std::uint32_t>> Arguments::optional_count(std::string_view ke
   return optional(key, json::read_u32);
 }
 Read<std::uint64_t> Arguments::position(std::string_view key) const { return required(key, read_u64); }
-Read<double> Arguments::coordinate(std::string_view key) const { return required(key, read_f64); }
+Read<double> Arguments::coordinate(std::string_view key) const { return required(key, json::read_f64); }
 Read<Timestamp> Arguments::time(std::string_view key) const { return required(key, json::read_timestamp); }
 Read<window::Mode> Arguments::mode(std::string_view key) const { return required(key, read_mode); }
 Read<model::NewItems> Arguments::new_items(std::string_view key) const {

@@ -2,6 +2,7 @@
 
 #include "desktop/commands/usage_commands.h"
 #include "desktop/panel/toggle_shortcut.h"
+#include "desktop/window/display_modes.h"
 
 namespace tovlane::desktop::commands {
 
@@ -17,14 +18,12 @@ JsonText view_reply(const ShortcutView& view) { return JsonText::verbatim(serial
 }  // namespace
 
 CommandResult set_mode(App& app, const std::string& window, const ModeRequest& request) {
-  WindowSystem& windows = app.windows();
-  if (request.mode == window::Mode::hidden) return null_or_error(windows.hide(window));
-  return null_or_error(windows.show(window));
+  return null_or_error(
+      window::show_mode(app, window, request.mode, request.rows, request.captions, request.compact));
 }
 
-CommandResult window_grows_up(App&, const std::string&) {
-  // The default anchor's vertical edge is the top one.
-  return JsonText::of(false);
+CommandResult window_grows_up(const window::Placement& placement) {
+  return JsonText::of(placement.anchor().vertical == window::Edge::end);
 }
 
 CommandResult begin_drag(App&, const std::string&) { return JsonText::null(); }

@@ -1,8 +1,7 @@
 #pragma once
-// The window and shortcut commands. The panel, the wheel and the toggle
+// The window and shortcut commands. The wheel, drags, nudges and the toggle
 // shortcut come with their own features; until then these do the least:
-// show or hide for a mode, open and close the wheel window when it exists,
-// and the default shortcut.
+// open and close the wheel window when it exists, and the default shortcut.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "desktop/framework/command_table.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/window/mode.h"
+#include "desktop/window/placement.h"
 
 namespace tovlane::desktop::commands {
 
@@ -23,7 +23,8 @@ struct ModeRequest {
 };
 
 CommandResult set_mode(App& app, const std::string& window, const ModeRequest& request);
-CommandResult window_grows_up(App& app, const std::string& window);
+// Whether the panel grows upward: its anchor's vertical edge is the bottom.
+CommandResult window_grows_up(const window::Placement& placement);
 CommandResult begin_drag(App& app, const std::string& window);
 CommandResult nudge(App& app, const std::string& window);
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y);

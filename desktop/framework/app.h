@@ -2,9 +2,11 @@
 // The application handle that commands, features and threads share: managed
 // state, the main thread, the worker pool, events to the pages and windows.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/base/expected.h"
+#include "core/base/monotonic_clock.h"
 #include "desktop/framework/data_dir.h"
 #include "desktop/framework/events.h"
 #include "desktop/framework/main_thread.h"
@@ -23,9 +25,13 @@ class App {
     WindowSystem& windows;
     Environment environment;
     std::string identifier;  // names the application data directory
+    // Uptime for time windows and due times; none: the system's steady clock.
+    std::shared_ptr<MonotonicClock> monotonic_clock = nullptr;
   };
 
-  explicit App(Parts parts) : parts_(std::move(parts)) {}
+  explicit App(Parts parts) : parts_(std::move(parts)) {
+    if (!parts_.monotonic_clock) parts_.monotonic_clock = std::make_shared<SteadyClock>();
+  }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -35,6 +41,7 @@ class App {
   EventEmitter& events() { return parts_.events; }
   WindowSystem& windows() { return parts_.windows; }
   const std::string& identifier() const { return parts_.identifier; }
+  MonotonicClock& monotonic_clock() { return *parts_.monotonic_clock; }
 
   Expected<std::filesystem::path, std::string> data_dir() const {
     return app_data_dir(parts_.environment, parts_.identifier);

@@ -2,6 +2,7 @@
 // The windowing platform as the host sees it: monitors, the pointer, and the
 // web-view windows by label. Positions and sizes are physical pixels unless a
 // name says logical. Every call may be made from any thread.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace tovlane::desktop {
 
 template <class T>
 using WindowResult = Expected<T, std::string>;  // errors are display texts
+
+// How high a floating panel floats: the main panel at the status-window
+// level, the wheel at the pop-up-menu level above it. X11 has one "above"
+// layer for both; there the panel shown last is on top.
+enum class PanelLevel { status, pop_up_menu };
+
+// Hears a panel become the active window (true) or stop being it (false).
+using KeyHandler = std::function<void(bool key)>;
 
 class WindowSystem {
  public:
@@ -40,6 +49,24 @@ class WindowSystem {
   virtual WindowResult<std::optional<Monitor>> current_monitor(const std::string& label) = 0;
   virtual WindowResult<void> set_size(const std::string& label, LogicalSize size) = 0;
   virtual WindowResult<void> set_position(const std::string& label, PhysicalPoint position) = 0;
+
+  // Floating panels, by window label (the panel registry). A window becomes
+  // a panel in place, before it is first shown: undecorated, above ordinary
+  // windows, on every workspace, outside the taskbar and pager, never
+  // focused by being shown, yet focused by a click. `on_key` hears each
+  // change of its active state on the main thread, in order. Converting a
+  // label again replaces the earlier conversion and its handler.
+  virtual WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) = 0;
+  // The calls below leave a label that is no panel alone, without an error.
+  // Sets the frame in logical points (top-left origin): at once on the main
+  // thread, else queued without waiting.
+  virtual void set_panel_frame(const std::string& label, LogicalRect frame) = 0;
+  // Shows the panel at the front of its level without activating it.
+  virtual void show_panel(const std::string& label) = 0;
+  // Whether the panel is the active window; false for no panel.
+  virtual bool is_key(const std::string& label) = 0;
+  // Makes the panel the active window.
+  virtual void make_key(const std::string& label) = 0;
 };
 
 // The framework's text for a label that names no window.

@@ -94,6 +94,9 @@ TestHost::~TestHost() {
 }
 
 Expected<std::string, std::string> TestHost::start() {
+  // One screen, as under Xvfb: the monitor the panel is placed on.
+  const PhysicalRect screen{{0, 0}, {1280, 800}};
+  windows_.set_monitors({Monitor{"screen", screen, screen, 1.0}});
   // As the framework does before start-up: the configuration's window.
   auto created = windows_.create_window(build_app_config().main_window);
   if (!created.ok()) return fail(created.error());

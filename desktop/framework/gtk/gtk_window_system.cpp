@@ -3,15 +3,29 @@
 #include <cmath>
 #include <limits>
 
+// Last: the X11 headers define macros that clash with other headers.
+#include <gdk/gdkx.h>
+
 namespace tovlane::desktop {
 
 namespace {
 
-int32_t to_physical(double logical, double scale) {
-  double value = std::round(logical * scale);
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
+// X11 carries window positions and sizes in 16 bits.
+constexpr int64_t kMinCoordinate = std::numeric_limits<int16_t>::min();
+constexpr int64_t kMaxCoordinate = std::numeric_limits<int16_t>::max();
+
+int coordinate(double logical) { return static_cast<int>(saturating_round(logical, kMinCoordinate, kMaxCoordinate)); }
+int extent(double logical) { return static_cast<int>(saturating_round(logical, 1, kMaxCoordinate)); }
+
+// A window that cannot be resized by the user keeps its size through its
+// content's size request, so the request follows every size set, shrinking
+// included.
+void resize(GtkWindow* window, int width, int height) {
+  if (!gtk_window_get_resizable(window)) {
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    if (content != nullptr) gtk_widget_set_size_request(content, width, height);
+  }
+  gtk_window_resize(window, width, height);
 }
 
 PhysicalRect physical_rect(const GdkRectangle& rect, double scale) {
@@ -186,15 +200,7 @@ WindowResult<std::optional<Monitor>> GtkWindowSystem::current_monitor(const std:
 
 WindowResult<void> GtkWindowSystem::set_size(const std::string& label, LogicalSize size) {
   return with_window<void>(label, [size](GtkWindow* window) -> WindowResult<void> {
-    int width = static_cast<int>(std::lround(size.width));
-    int height = static_cast<int>(std::lround(size.height));
-    // A window that cannot be resized by the user keeps its size through its
-    // content's size request.
-    if (!gtk_window_get_resizable(window)) {
-      GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
-      if (content != nullptr) gtk_widget_set_size_request(content, width, height);
-    }
-    gtk_window_resize(window, width, height);
+    resize(window, extent(size.width), extent(size.height));
     return {};
   });
 }
@@ -202,9 +208,110 @@ WindowResult<void> GtkWindowSystem::set_size(const std::string& label, LogicalSi
 WindowResult<void> GtkWindowSystem::set_position(const std::string& label, PhysicalPoint position) {
   return with_window<void>(label, [position](GtkWindow* window) -> WindowResult<void> {
     double scale = window_scale(window);
-    gtk_window_move(window, static_cast<int>(std::lround(position.x / scale)),
-                    static_cast<int>(std::lround(position.y / scale)));
+    gtk_window_move(window, coordinate(position.x / scale), coordinate(position.y / scale));
     return {};
+  });
+}
+
+// --- floating panels -----------------------------------------------------------
+
+struct GtkWindowSystem::Panel {
+  GtkWindowSystem* owner;
+  std::string label;
+  GtkWindow* window;
+  KeyHandler on_key;
+  gulong active_handler = 0;
+  gulong destroy_handler = 0;
+};
+
+GtkWindowSystem::GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {}
+
+GtkWindowSystem::~GtkWindowSystem() {
+  for (auto& [label, panel] : panels_) {
+    g_signal_handler_disconnect(panel->window, panel->active_handler);
+    g_signal_handler_disconnect(panel->window, panel->destroy_handler);
+  }
+}
+
+void GtkWindowSystem::on_active_changed(GObject* window, GParamSpec*, gpointer data) {
+  auto* panel = static_cast<Panel*>(data);
+  panel->on_key(gtk_window_is_active(GTK_WINDOW(window)));
+}
+
+void GtkWindowSystem::on_panel_destroyed(GtkWidget*, gpointer data) {
+  auto* panel = static_cast<Panel*>(data);
+  panel->owner->forget_panel(panel->label);  // deletes panel
+}
+
+void GtkWindowSystem::forget_panel(const std::string& label) {
+  auto found = panels_.find(label);
+  if (found == panels_.end()) return;
+  Panel& panel = *found->second;
+  g_signal_handler_disconnect(panel.window, panel.active_handler);
+  g_signal_handler_disconnect(panel.window, panel.destroy_handler);
+  panels_.erase(found);
+}
+
+GtkWindow* GtkWindowSystem::panel_window(const std::string& label) const {
+  auto found = panels_.find(label);
+  return found == panels_.end() ? nullptr : found->second->window;
+}
+
+WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLevel, KeyHandler on_key) {
+  return with_window<void>(label, [&](GtkWindow* window) -> WindowResult<void> {
+    forget_panel(label);
+    // Both levels are the "above" layer on X11; the type hint keeps the
+    // panel out of the window manager's task switching.
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_stick(window);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_focus_on_map(window, FALSE);
+    gtk_window_set_accept_focus(window, TRUE);
+
+    auto panel = std::make_unique<Panel>(Panel{this, label, window, std::move(on_key)});
+    panel->active_handler = g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), panel.get());
+    panel->destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_panel_destroyed), panel.get());
+    panels_[label] = std::move(panel);
+    return {};
+  });
+}
+
+void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect frame) {
+  main_.run([this, label, frame] {
+    GtkWindow* window = panel_window(label);
+    if (window == nullptr) return;
+    resize(window, extent(frame.width), extent(frame.height));
+    gtk_window_move(window, coordinate(frame.x), coordinate(frame.y));
+  });
+}
+
+void GtkWindowSystem::show_panel(const std::string& label) {
+  main_.call([&] {
+    GtkWindow* window = panel_window(label);
+    if (window == nullptr) return;
+    // Never gtk_window_present: that would activate the panel.
+    gtk_widget_show(GTK_WIDGET(window));
+    gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window)));
+  });
+}
+
+bool GtkWindowSystem::is_key(const std::string& label) {
+  return main_.call([&] {
+    GtkWindow* window = panel_window(label);
+    return window != nullptr && gtk_window_is_active(window);
+  });
+}
+
+void GtkWindowSystem::make_key(const std::string& label) {
+  main_.call([&] {
+    GtkWindow* window = panel_window(label);
+    if (window == nullptr) return;
+    gtk_widget_realize(GTK_WIDGET(window));
+    // With the server's time the window manager lets the request through.
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(window))));
   });
 }
 

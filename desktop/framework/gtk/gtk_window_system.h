@@ -1,6 +1,9 @@
 #pragma once
 // The window system over GDK/GTK (X11) and the web-view host. Calls from other
 // threads are carried to the main thread, and the caller waits for the answer.
+#include <map>
+#include <memory>
+
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/window_system.h"
@@ -9,7 +12,10 @@ namespace tovlane::desktop {
 
 class GtkWindowSystem : public WindowSystem {
  public:
-  GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {}
+  GtkWindowSystem(MainThread& main_thread, WebViewHost& host);
+  ~GtkWindowSystem() override;
+  GtkWindowSystem(const GtkWindowSystem&) = delete;
+  GtkWindowSystem& operator=(const GtkWindowSystem&) = delete;
 
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
@@ -31,13 +37,27 @@ class GtkWindowSystem : public WindowSystem {
   WindowResult<void> set_size(const std::string& label, LogicalSize size) override;
   WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
 
+  WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) override;
+  void set_panel_frame(const std::string& label, LogicalRect frame) override;
+  void show_panel(const std::string& label) override;
+  bool is_key(const std::string& label) override;
+  void make_key(const std::string& label) override;
+
  private:
+  struct Panel;
+  static void on_active_changed(GObject* window, GParamSpec*, gpointer panel);
+  static void on_panel_destroyed(GtkWidget* window, gpointer panel);
+  // The panel's window, on the main thread; null for a label that is no panel.
+  GtkWindow* panel_window(const std::string& label) const;
+  void forget_panel(const std::string& label);
+
   // Runs `task` with the window on the main thread; a missing label is an error.
   template <class T, class F>
   WindowResult<T> with_window(const std::string& label, F task);
 
   MainThread& main_;
   WebViewHost& host_;
+  std::map<std::string, std::unique_ptr<Panel>> panels_;  // main thread only
 };
 
 }  // namespace tovlane::desktop

@@ -1,5 +1,6 @@
 #include "desktop/framework/memory/memory_window_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovlane::desktop {
@@ -96,17 +97,33 @@ WindowResult<void> MemoryWindowSystem::hide(const std::string& label) {
 }
 
 WindowResult<void> MemoryWindowSystem::focus(const std::string& label) {
-  std::lock_guard hold(mutex_);
-  auto found = windows_.find(label);
-  if (found == windows_.end()) return fail(no_such_window(label));
-  for (auto& [other, w] : windows_) w.focused = false;
-  found->second.focused = true;
+  if (!has_window(label)) return fail(no_such_window(label));
+  activate(label);
   return {};
+}
+
+void MemoryWindowSystem::activate(const std::optional<std::string>& label) {
+  // The handlers run after the lock is released: they may call back in.
+  std::vector<std::pair<KeyHandler, bool>> changes;
+  {
+    std::lock_guard hold(mutex_);
+    for (auto& [name, w] : windows_) {
+      const bool key = label && name == *label;
+      if (w.focused == key) continue;
+      w.focused = key;
+      if (auto handler = key_handlers_.find(name); handler != key_handlers_.end())
+        changes.emplace_back(handler->second, key);
+    }
+  }
+  // Losing focus is heard before gaining it, as on a real desktop.
+  std::stable_partition(changes.begin(), changes.end(), [](const auto& change) { return !change.second; });
+  for (auto& [handler, key] : changes) handler(key);
 }
 
 WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
   std::lock_guard hold(mutex_);
   if (windows_.erase(label) == 0) return fail(no_such_window(label));
+  key_handlers_.erase(label);
   return {};
 }
 
@@ -153,6 +170,53 @@ WindowResult<void> MemoryWindowSystem::set_position(const std::string& label, Ph
     w.position = position;
     return {};
   });
+}
+
+}  // namespace tovlane::desktop
+
+namespace tovlane::desktop {
+
+WindowResult<void> MemoryWindowSystem::make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return fail(no_such_window(label));
+  found->second.panel = level;
+  ++found->second.conversions;
+  key_handlers_[label] = std::move(on_key);
+  return {};
+}
+
+void MemoryWindowSystem::set_panel_frame(const std::string& label, LogicalRect frame) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second.panel) return;
+  Window& w = found->second;
+  w.position = {to_physical(frame.x, w.scale), to_physical(frame.y, w.scale)};
+  w.size = {frame.width, frame.height};
+}
+
+void MemoryWindowSystem::show_panel(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second.panel) return;
+  found->second.visible = true;
+  ++found->second.raised;
+}
+
+bool MemoryWindowSystem::is_key(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  return found != windows_.end() && found->second.panel && found->second.focused;
+}
+
+void MemoryWindowSystem::make_key(const std::string& label) {
+  {
+    std::lock_guard hold(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end() || !found->second.panel) return;
+    found->second.visible = true;
+  }
+  activate(label);
 }
 
 }  // namespace tovlane::desktop

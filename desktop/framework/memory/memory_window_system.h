@@ -18,12 +18,18 @@ class MemoryWindowSystem : public WindowSystem {
     LogicalSize size;
     double scale = 1.0;
     int created = 0;  // serial number of creation, from 1
+    std::optional<PanelLevel> panel;  // set once the window is a panel
+    int conversions = 0;
+    int raised = 0;  // times shown at the front as a panel
   };
 
   void set_monitors(std::vector<Monitor> monitors, size_t primary = 0);
   void set_pointer(std::optional<PhysicalPoint> pointer);
   // What the test can see of a window, if it exists.
   std::optional<Window> window(const std::string& label);
+  // As the user clicking into a window, or into another one: the panels'
+  // handlers hear the change.
+  void activate(const std::optional<std::string>& label);
 
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
@@ -45,6 +51,12 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<void> set_size(const std::string& label, LogicalSize size) override;
   WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
 
+  WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) override;
+  void set_panel_frame(const std::string& label, LogicalRect frame) override;
+  void show_panel(const std::string& label) override;
+  bool is_key(const std::string& label) override;
+  void make_key(const std::string& label) override;
+
  private:
   template <class T, class F>
   WindowResult<T> with_window(const std::string& label, F task);
@@ -54,6 +66,7 @@ class MemoryWindowSystem : public WindowSystem {
   size_t primary_ = 0;
   std::optional<PhysicalPoint> pointer_;
   std::map<std::string, Window> windows_;
+  std::map<std::string, KeyHandler> key_handlers_;  // per panel
   int created_ = 0;
 };
 

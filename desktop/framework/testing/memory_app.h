@@ -21,7 +21,7 @@ struct MemoryApp {
                          if (found == env.end()) return std::nullopt;
                          return found->second;
                        },
-                       "app.tovlane"}) {}
+                       "app.tovlane", uptime}) {}
 
   // Runs posted main-thread tasks until `done` holds (or a few seconds pass).
   template <class F>
@@ -35,6 +35,7 @@ struct MemoryApp {
   }
 
   std::map<std::string, std::string> env;
+  std::shared_ptr<ManualMonotonicClock> uptime = std::make_shared<ManualMonotonicClock>();
   QueuedMainThread main_thread;
   WorkerPool workers{2};
   RecordingEmitter events;

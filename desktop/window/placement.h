@@ -1,0 +1,78 @@
+#pragma once
+// `window::Placement`: the main panel's placement state, one object for the
+// process, loaded at start-up and registered as managed state. Each field
+// has a lock of its own, held only to copy or replace its value: never two
+// at once, never across a window, file or other call.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/base/expected.h"
+#include "core/base/monotonic_clock.h"
+#include "desktop/framework/app.h"
+#include "desktop/framework/geometry.h"
+#include "desktop/window/anchor.h"
+
+namespace tovlane::desktop::window {
+
+// How long after a placement of its own the program takes moves of the
+// panel for that placement taking effect.
+inline constexpr std::chrono::milliseconds kQuietWindow{300};
+
+// A value behind its own lock.
+template <class T>
+class Guarded {
+ public:
+  explicit Guarded(T value) : value_(std::move(value)) {}
+  T get() const {
+    std::lock_guard hold(mutex_);
+    return value_;
+  }
+  void set(T value) {
+    std::lock_guard hold(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_;
+};
+
+class Placement {
+ public:
+  using Instant = MonotonicClock::Instant;
+
+  // Reads the anchor file in the application data directory; an absent,
+  // unreadable or damaged file gives the default anchor and is left as it
+  // is. Fails only when there is no data directory.
+  static Expected<std::shared_ptr<Placement>, std::string> load(App& app);
+
+  Placement(std::filesystem::path path, Anchor anchor, MonotonicClock& clock);
+
+  const std::filesystem::path& path() const { return path_; }
+  Anchor anchor() const { return anchor_.get(); }
+  // Writes the file (replacing it whole), then the anchor in memory, which
+  // changes even when writing failed.
+  void save(const Anchor& anchor);
+  // A placement of the program's own, at `position` (physical): it opens
+  // the quiet window before the panel moves.
+  void record_placement(PhysicalPoint position);
+  std::optional<PhysicalPoint> last_placed() const { return last_placed_.get(); }
+  Instant quiet_until() const { return quiet_until_.get(); }
+
+ private:
+  MonotonicClock& clock_;
+  const std::filesystem::path path_;
+  Guarded<Anchor> anchor_;
+  Guarded<std::optional<PhysicalPoint>> last_placed_{std::nullopt};  // where the program last put the panel
+  Guarded<Instant> quiet_until_;  // moves before this are the program's own
+  // For telling the user's drags apart and noticing monitor changes.
+  Guarded<std::optional<PhysicalPoint>> last_seen_{std::nullopt};
+  Guarded<Instant> drag_until_;
+  Guarded<std::optional<std::string>> monitor_key_{std::nullopt};
+};
+
+}  // namespace tovlane::desktop::window
