@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "desktop/panel/floating_panel.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
@@ -10,6 +9,7 @@
 #include "desktop/shell/clock_watch.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/updates/update_menu.h"
+#include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
 
 namespace tovlane::desktop {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "desktop/panel/floating_panel.h"
 #include "desktop/window/anchored_position.h"
+#include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
 #include "desktop/window/user_moves.h"
 

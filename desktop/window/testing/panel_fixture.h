@@ -9,10 +9,9 @@
 #include <fstream>
 #include <memory>
 
-#include "desktop/app/config.h"
 #include "desktop/framework/testing/memory_app.h"
-#include "desktop/panel/floating_panel.h"
 #include "desktop/window/anchor_file.h"
+#include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
 
 namespace tovlane::desktop::testing {
@@ -34,7 +33,13 @@ class PanelFixture : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(data_dir());
     memory = std::make_unique<MemoryApp>(std::map<std::string, std::string>{{"XDG_DATA_HOME", root.string()}});
-    ASSERT_TRUE(memory->windows.create_window(build_app_config().main_window).ok());
+    WindowSpec panel;  // as the configuration makes it: small and hidden
+    panel.label = "main";
+    panel.page = "index.html";
+    panel.inner_size = {28, 28};
+    panel.visible = false;
+    panel.focused = false;
+    ASSERT_TRUE(memory->windows.create_window(panel).ok());
     memory->windows.set_monitors({monitor("screen", {{0, 0}, {1280, 800}})});
   }
   void TearDown() override {

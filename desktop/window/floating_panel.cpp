@@ -1,4 +1,4 @@
-#include "desktop/panel/floating_panel.h"
+#include "desktop/window/floating_panel.h"
 
 namespace tovlane::desktop::panel {
 

@@ -1,6 +1,6 @@
 // Floating panels by label on the in-memory platform: conversion, focus
 // events and the calls on labels that are no panel.
-#include "desktop/panel/floating_panel.h"
+#include "desktop/window/floating_panel.h"
 
 #include <gtest/gtest.h>
 
