@@ -18,14 +18,33 @@ int coordinate(double logical) { return static_cast<int>(saturating_round(logica
 int extent(double logical) { return static_cast<int>(saturating_round(logical, 1, kMaxCoordinate)); }
 
 // A window that cannot be resized by the user keeps its size through its
-// content's size request, so the request follows every size set, shrinking
-// included.
+// content's size request, so the request follows every size set.
 void resize(GtkWindow* window, int width, int height) {
   if (!gtk_window_get_resizable(window)) {
     GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
     if (content != nullptr) gtk_widget_set_size_request(content, width, height);
   }
   gtk_window_resize(window, width, height);
+}
+
+// A panel has exactly the size it is given. GTK sizes a window that is not
+// resizable by its content's natural size, which for a web view is the
+// page's last layout, so such a window would never shrink: the panel is
+// resizable for GTK and held at its size by equal minimum and maximum hints
+// (which also keep the user from resizing it).
+void fix_size(GtkWindow* window, int width, int height) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  if (content != nullptr) gtk_widget_set_size_request(content, width, height);
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  const auto which = static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, which);
+  gtk_window_resize(window, width, height);
+  // GTK passes the hints on only at its next resize; a shown panel needs
+  // them now, for the request below.
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native != nullptr && gtk_widget_get_visible(GTK_WIDGET(window))) gdk_window_set_geometry_hints(native, &hints, which);
 }
 
 PhysicalRect physical_rect(const GdkRectangle& rect, double scale) {
@@ -199,8 +218,12 @@ WindowResult<std::optional<Monitor>> GtkWindowSystem::current_monitor(const std:
 }
 
 WindowResult<void> GtkWindowSystem::set_size(const std::string& label, LogicalSize size) {
-  return with_window<void>(label, [size](GtkWindow* window) -> WindowResult<void> {
-    resize(window, extent(size.width), extent(size.height));
+  return with_window<void>(label, [this, &label, size](GtkWindow* window) -> WindowResult<void> {
+    if (panel_window(label) != nullptr) {
+      fix_size(window, extent(size.width), extent(size.height));
+    } else {
+      resize(window, extent(size.width), extent(size.height));
+    }
     return {};
   });
 }
@@ -270,6 +293,11 @@ WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLe
     gtk_window_set_skip_pager_hint(window, TRUE);
     gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_accept_focus(window, TRUE);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_set_resizable(window, TRUE);
+    fix_size(window, width, height);
 
     auto panel = std::make_unique<Panel>(Panel{this, label, window, std::move(on_key)});
     panel->active_handler = g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), panel.get());
@@ -283,8 +311,17 @@ void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect fram
   main_.run([this, label, frame] {
     GtkWindow* window = panel_window(label);
     if (window == nullptr) return;
-    resize(window, extent(frame.width), extent(frame.height));
-    gtk_window_move(window, coordinate(frame.x), coordinate(frame.y));
+    const int width = extent(frame.width);
+    const int height = extent(frame.height);
+    const int x = coordinate(frame.x);
+    const int y = coordinate(frame.y);
+    fix_size(window, width, height);
+    gtk_window_move(window, x, y);
+    // GTK may ask the window manager for the new position and the new size
+    // one after the other; a tall panel moved low before it shrinks would
+    // then be pushed back on screen. One request with both avoids that.
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    if (native != nullptr && gtk_widget_get_visible(GTK_WIDGET(window))) gdk_window_move_resize(native, x, y, width, height);
   });
 }
 

@@ -1,0 +1,348 @@
+// The main panel as a real X11 window: each suite runs in a private desktop
+// session of its own (see desktop/CMakeLists.txt), with or without openbox,
+// beside a dock or at scale 2. The page changes the display mode through the
+// bridge, as the panel page does; xwininfo, xprop and xdotool report what a
+// user would see. Every check waits for its condition.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "desktop/app/commands.h"
+#include "desktop/app/config.h"
+#include "desktop/app/startup_services.h"
+#include "desktop/framework/bridge.h"
+#include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_window_system.h"
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/tests/gtk_test_support.h"
+#include "desktop/window/anchor_file.h"
+#include "desktop/window/floating_panel.h"
+
+// Last: the X11 headers define macros that clash with GoogleTest.
+#include <gdk/gdkx.h>
+
+namespace tovlane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::run_script;
+using testing::spin_until;
+using testing::wait_for_bridge;
+
+constexpr auto kPatience = 20s;  // for the window manager and X server, under load
+
+// What xwininfo reports of a window.
+struct Seen {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool viewable = false;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << "(" << seen.x << ", " << seen.y << ") " << seen.width << " x " << seen.height
+             << (seen.viewable ? " viewable" : " not viewable");
+}
+
+// Runs a shell command while the main loop keeps turning (the window manager
+// may wait for our windows to answer); gives its standard output.
+std::string run(const std::string& command) {
+  auto output = std::async(std::launch::async, [command] {
+    std::string text;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  });
+  spin_until([&] { return output.wait_for(0s) == std::future_status::ready; }, 60s);
+  return output.get();
+}
+
+int field(const std::string& text, const std::string& name) {
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(name + ":\\s*(-?[0-9]+)"))) return -1;
+  return std::stoi(found[1]);
+}
+
+Seen seen(unsigned long xid) {
+  std::string info = run("xwininfo -id " + std::to_string(xid));
+  return {field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"), field(info, "Width"),
+          field(info, "Height"), info.find("IsViewable") != std::string::npos};
+}
+
+unsigned long xid_of(GtkWindow* window) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  return native != nullptr ? gdk_x11_window_get_xid(native) : 0;
+}
+
+std::string active_window() { return run("xdotool getactivewindow"); }
+
+class PanelWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
+    root = fs::temp_directory_path() / ("tovlane-panel-window-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "app.tovlane");
+    main_thread = make_glib_main_thread();
+    workers = std::make_unique<WorkerPool>(2);
+    host = std::make_unique<WebViewHost>(*main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy, {}, true});
+    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
+    const std::string data_home = root.string();
+    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows,
+                                           [data_home](const char* name) -> std::optional<std::string> {
+                                             if (std::string_view(name) == "XDG_DATA_HOME") return data_home;
+                                             return std::nullopt;
+                                           },
+                                           "app.tovlane"});
+    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
+    host->set_bridge(bridge.get());
+  }
+
+  void TearDown() override {
+    if (other != nullptr) gtk_widget_destroy(other);
+    workers.reset();
+    host.reset();
+    fs::remove_all(root);
+  }
+
+  // As start-up does: the configuration's hidden main window, the placement
+  // state from the anchor file (if any), then the conversion.
+  void start(const std::optional<std::string>& anchor_file = std::nullopt) {
+    if (anchor_file) std::ofstream(root / "app.tovlane" / window::kAnchorFileName) << *anchor_file;
+    ASSERT_TRUE(windows->create_window(build_app_config().main_window).ok());
+    ASSERT_TRUE(services.load_placement(*app).ok());
+    ASSERT_TRUE(services.convert_main_panel(*app).ok());
+    view = host->view("main");
+    ASSERT_TRUE(wait_for_bridge(view));
+  }
+
+  nlohmann::json invoke(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
+    return run_script(view, "return await window.__TOVLANE__.invoke(" + nlohmann::json(command).dump() + ", " +
+                                args.dump() + ");");
+  }
+
+  void set_mode(const std::string& mode, int rows = 3, int captions = 1, bool compact = false) {
+    EXPECT_EQ(invoke("set_mode", {{"mode", mode}, {"rows", rows}, {"captions", captions}, {"compact", compact}}),
+              nullptr)
+        << mode;
+  }
+
+  unsigned long panel() { return xid_of(host->window("main")); }
+
+  // Waits until xwininfo reports the panel as expected.
+  ::testing::AssertionResult shows(Seen expected) {
+    Seen last;
+    if (spin_until([&] { return (last = seen(panel())) == expected; }, kPatience))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the panel shows " << last << ", not " << expected;
+  }
+
+  void picture(const std::string& name) {
+    fs::create_directories(TOVLANE_ARTEFACTS_DIR);
+    run("import -window root " + std::string(TOVLANE_ARTEFACTS_DIR) + "/" + name + ".png");
+  }
+
+  static void wait_for_window_manager() {
+    ASSERT_TRUE(spin_until([] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                       std::string::npos; }, kPatience))
+        << "no window manager: run inside scripts/desktop-session --wm";
+  }
+
+  // An ordinary window of another kind, active, for focus to move to.
+  void show_other_window() {
+    other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(other), "Another app");
+    gtk_window_set_default_size(GTK_WINDOW(other), 300, 200);
+    gtk_window_move(GTK_WINDOW(other), 100, 300);
+    gtk_widget_show(other);
+    activate(xid_of(GTK_WINDOW(other)));
+  }
+
+  static void activate(unsigned long xid) {
+    const std::string id = std::to_string(xid);
+    run("xdotool windowactivate " + id);
+    ASSERT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == xid; }, kPatience)) << id;
+  }
+
+  fs::path root;
+  std::unique_ptr<QueuedMainThread> main_thread;
+  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WebViewHost> host;
+  std::unique_ptr<GtkWindowSystem> windows;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Bridge> bridge;
+  CommandTable commands = build_command_table();
+  StartupServices services;
+  WebKitWebView* view = nullptr;
+  GtkWidget* other = nullptr;
+};
+
+// --- without a window manager: the hints as the panel sets them -------------
+
+using PanelWithoutWindowManager = PanelWindow;
+
+TEST_F(PanelWithoutWindowManager, IsAUtilityWindowAboveOthersOnEveryWorkspaceOutsideTheTaskbar) {
+  start();
+  set_mode("minimal");
+  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  const std::string id = std::to_string(panel());
+  EXPECT_NE(run("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos);
+  const std::string state = run("xprop -id " + id + " _NET_WM_STATE");
+  for (const char* atom : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER"})
+    EXPECT_NE(state.find(atom), std::string::npos) << atom << " in " << state;
+}
+
+// --- under openbox ---------------------------------------------------------------
+
+class PanelUnderOpenbox : public PanelWindow {
+ protected:
+  void SetUp() override {
+    PanelWindow::SetUp();
+    wait_for_window_manager();
+  }
+};
+
+TEST_F(PanelUnderOpenbox, EachModeSizesAndPlacesThePanelAndHiddenUnmapsIt) {
+  start();
+  set_mode("minimal");
+  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  picture("panel-minimal");
+  set_mode("glance", 3, 1, false);
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  picture("panel-glance");
+  set_mode("topTen");
+  ASSERT_TRUE(shows({910, 10, 360, 560, true}));
+  picture("panel-top-ten");
+  set_mode("minimal");  // shrinks back
+  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  set_mode("hidden");
+  ASSERT_TRUE(shows({1242, 10, 28, 28, false}));
+  picture("panel-hidden");
+  set_mode("glance", 0, 0, true);
+  ASSERT_TRUE(shows({910, 10, 360, 50, true}));
+  EXPECT_EQ(invoke("window_grows_up"), false);
+}
+
+TEST_F(PanelUnderOpenbox, ABottomRightAnchorGrowsUpAndLeftKeepingItsCorner) {
+  start(R"({"monitor":"screen","horizontal":"end","vertical":"end","insetX":10,"insetY":10})");
+  EXPECT_EQ(invoke("window_grows_up"), true);
+  set_mode("topTen");
+  ASSERT_TRUE(shows({910, 230, 360, 560, true}));
+  picture("panel-top-ten-bottom-right");
+  set_mode("minimal");
+  ASSERT_TRUE(shows({1242, 762, 28, 28, true}));
+}
+
+TEST_F(PanelUnderOpenbox, KeepsItsHintsUnderTheWindowManager) {
+  start();
+  set_mode("minimal");
+  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  const std::string id = std::to_string(panel());
+  EXPECT_NE(run("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos);
+  // openbox keeps a window on every desktop by its desktop number, not a state.
+  EXPECT_TRUE(spin_until([&] { return run("xprop -id " + id + " _NET_WM_DESKTOP").find("= 4294967295") !=
+                                      std::string::npos; }, kPatience));
+  std::string state;
+  EXPECT_TRUE(spin_until([&] {
+    state = run("xprop -id " + id + " _NET_WM_STATE");
+    return state.find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+           state.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos &&
+           state.find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos;
+  }, kPatience)) << state;
+}
+
+TEST_F(PanelUnderOpenbox, ModesNeverTakeTheFocusAndOnlyMakeKeyWindowDoes) {
+  start();
+  show_other_window();
+  const std::string before = active_window();
+  for (const char* mode : {"minimal", "glance", "topTen", "hidden", "minimal"}) {
+    set_mode(mode);
+    // The mode has taken effect before the active window is read again.
+    ASSERT_TRUE(spin_until([&] { return seen(panel()).viewable == (std::string(mode) != "hidden"); }, kPatience));
+    EXPECT_EQ(active_window(), before) << mode;
+    EXPECT_FALSE(panel::is_key(*app, "main")) << mode;
+  }
+  panel::make_key_window(*app, "main");
+  EXPECT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
+  EXPECT_TRUE(spin_until([&] { return panel::is_key(*app, "main"); }, kPatience));
+}
+
+TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConversion) {
+  start();
+  ASSERT_EQ(run_script(view, R"(
+    window.__focus = [];
+    await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
+    return true;)"), true);
+  set_mode("glance");
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  show_other_window();
+
+  for (int conversion = 1; conversion <= 2; ++conversion) {
+    if (conversion == 2) ASSERT_TRUE(services.convert_main_panel(*app).ok());
+    ASSERT_EQ(run_script(view, "window.__focus = []; return true;"), true);
+    activate(panel());
+    activate(xid_of(GTK_WINDOW(other)));
+    nlohmann::json got;
+    EXPECT_TRUE(spin_until([&] { return (got = run_script(view, "return window.__focus;")).size() >= 2; }, kPatience));
+    EXPECT_EQ(got, (nlohmann::json{true, false})) << "conversion " << conversion;
+  }
+}
+
+// --- beside a dock that reserves the top 30 pixels ---------------------------------
+
+class PanelBesideADock : public PanelUnderOpenbox {};
+
+TEST_F(PanelBesideADock, StaysInsideTheWorkArea) {
+  GtkWidget* dock = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_type_hint(GTK_WINDOW(dock), GDK_WINDOW_TYPE_HINT_DOCK);
+  gtk_window_set_default_size(GTK_WINDOW(dock), 1280, 30);
+  gtk_widget_realize(dock);
+  GdkWindow* native = gtk_widget_get_window(dock);
+  const gulong strut[12] = {0, 0, 30, 0, 0, 0, 0, 0, 0, 1279, 0, 0};
+  gdk_property_change(native, gdk_atom_intern_static_string("_NET_WM_STRUT_PARTIAL"),
+                      gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                      reinterpret_cast<const guchar*>(strut), 12);
+  gtk_widget_show(dock);
+  ASSERT_TRUE(spin_until([&] {
+    auto monitors = windows->monitors();
+    return !monitors.empty() && monitors[0].work_area.position.y == 30;
+  }, kPatience));
+
+  start();
+  set_mode("minimal");
+  EXPECT_TRUE(shows({1242, 40, 28, 28, true}));
+  gtk_widget_destroy(dock);
+}
+
+// --- at scale 2 (GDK_SCALE=2) ------------------------------------------------------
+
+class PanelAtScale2 : public PanelUnderOpenbox {};
+
+TEST_F(PanelAtScale2, PlacesAndSizesInPhysicalPixels) {
+  start();
+  ASSERT_EQ(gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0)), 2)
+      << "run with GDK_SCALE=2";
+  set_mode("minimal");
+  EXPECT_TRUE(shows({1204, 20, 56, 56, true}));
+  set_mode("glance", 3, 1, false);
+  EXPECT_TRUE(shows({1280 - 20 - 720, 20, 720, 404, true}));
+  picture("panel-glance-scale-2");
+}
+
+}  // namespace
+}  // namespace tovlane::desktop
