@@ -114,6 +114,7 @@ class PanelWindow : public ::testing::Test {
 
   void TearDown() override {
     if (other != nullptr) gtk_widget_destroy(other);
+    if (backdrop != nullptr) gtk_widget_destroy(backdrop);
     workers.reset();
     host.reset();
     fs::remove_all(root);
@@ -151,7 +152,28 @@ class PanelWindow : public ::testing::Test {
     return ::testing::AssertionFailure() << "the panel shows " << last << ", not " << expected;
   }
 
-  void picture(const std::string& name) {
+  // The colour of one pixel of the screen, as "#RRGGBB".
+  static std::string pixel(int x, int y) {
+    std::smatch found;
+    std::string text = run("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " txt:-");
+    return std::regex_search(text, found, std::regex("#[0-9A-Fa-f]{6}")) ? found.str() : "";
+  }
+
+  // A light desktop behind the panel, so that pictures show where it is.
+  void show_backdrop() {
+    backdrop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_type_hint(GTK_WINDOW(backdrop), GDK_WINDOW_TYPE_HINT_DESKTOP);
+    gtk_window_set_default_size(GTK_WINDOW(backdrop), 1280, 800);
+    gtk_window_move(GTK_WINDOW(backdrop), 0, 0);
+    gtk_window_set_accept_focus(GTK_WINDOW(backdrop), FALSE);
+    gtk_widget_show(backdrop);
+    ASSERT_TRUE(spin_until([] { return pixel(640, 400) != "#000000" && !pixel(640, 400).empty(); }, kPatience));
+  }
+
+  // A picture of the screen once the panel's page has drawn at `inside`.
+  void picture(const std::string& name, int x, int y) {
+    const std::string desktop = pixel(640, 400);
+    EXPECT_TRUE(spin_until([&] { return pixel(x, y) != desktop; }, kPatience)) << name;
     fs::create_directories(TOVLANE_ARTEFACTS_DIR);
     run("import -window root " + std::string(TOVLANE_ARTEFACTS_DIR) + "/" + name + ".png");
   }
@@ -189,6 +211,7 @@ class PanelWindow : public ::testing::Test {
   StartupServices services;
   WebKitWebView* view = nullptr;
   GtkWidget* other = nullptr;
+  GtkWidget* backdrop = nullptr;
 };
 
 // --- without a window manager: the hints as the panel sets them -------------
@@ -218,21 +241,21 @@ class PanelUnderOpenbox : public PanelWindow {
 };
 
 TEST_F(PanelUnderOpenbox, EachModeSizesAndPlacesThePanelAndHiddenUnmapsIt) {
+  show_backdrop();
   start();
   set_mode("minimal");
   ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
-  picture("panel-minimal");
+  picture("panel-minimal", 1256, 24);
   set_mode("glance", 3, 1, false);
   ASSERT_TRUE(shows({910, 10, 360, 202, true}));
-  picture("panel-glance");
+  picture("panel-glance", 1200, 150);
   set_mode("topTen");
   ASSERT_TRUE(shows({910, 10, 360, 560, true}));
-  picture("panel-top-ten");
+  picture("panel-top-ten", 1200, 500);
   set_mode("minimal");  // shrinks back
   ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
   set_mode("hidden");
   ASSERT_TRUE(shows({1242, 10, 28, 28, false}));
-  picture("panel-hidden");
   set_mode("glance", 0, 0, true);
   ASSERT_TRUE(shows({910, 10, 360, 50, true}));
   EXPECT_EQ(invoke("window_grows_up"), false);
@@ -241,9 +264,10 @@ TEST_F(PanelUnderOpenbox, EachModeSizesAndPlacesThePanelAndHiddenUnmapsIt) {
 TEST_F(PanelUnderOpenbox, ABottomRightAnchorGrowsUpAndLeftKeepingItsCorner) {
   start(R"({"monitor":"screen","horizontal":"end","vertical":"end","insetX":10,"insetY":10})");
   EXPECT_EQ(invoke("window_grows_up"), true);
+  show_backdrop();
   set_mode("topTen");
   ASSERT_TRUE(shows({910, 230, 360, 560, true}));
-  picture("panel-top-ten-bottom-right");
+  picture("panel-top-ten-bottom-right", 1200, 780);
   set_mode("minimal");
   ASSERT_TRUE(shows({1242, 762, 28, 28, true}));
 }
@@ -341,7 +365,6 @@ TEST_F(PanelAtScale2, PlacesAndSizesInPhysicalPixels) {
   EXPECT_TRUE(shows({1204, 20, 56, 56, true}));
   set_mode("glance", 3, 1, false);
   EXPECT_TRUE(shows({1280 - 20 - 720, 20, 720, 404, true}));
-  picture("panel-glance-scale-2");
 }
 
 }  // namespace
