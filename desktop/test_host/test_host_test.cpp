@@ -208,6 +208,35 @@ TEST_F(TestHostTest, ReportsAndDrivesTheInMemoryPlatform) {
   EXPECT_EQ(stream, "data: {\"event\":\"toggle-hidden\",\"payload\":null}\n\n");
 }
 
+TEST_F(TestHostTest, DisplayModesSizePlaceShowAndHideTheMainPanelOnOneScreen) {
+  auto main_window = [&] { return fake()["windows"][0]; };
+  EXPECT_EQ(main_window()["visible"], false);
+  EXPECT_EQ(invoke("window_grows_up", nlohmann::json::object()), (nlohmann::json{{"ok", false}}));
+  const nlohmann::json glance = {{"mode", "glance"}, {"rows", 3}, {"captions", 1}, {"compact", false}};
+  const nlohmann::json frame = {{"x", 910}, {"y", 10}, {"width", 360}, {"height", 202}};
+  ASSERT_EQ(invoke("set_mode", glance), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(main_window(), (nlohmann::json{{"label", "main"}, {"visible", true}, {"frame", frame}}));
+  nlohmann::json hidden = glance;
+  hidden["mode"] = "hidden";
+  ASSERT_EQ(invoke("set_mode", hidden), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(main_window(), (nlohmann::json{{"label", "main"}, {"visible", false}, {"frame", frame}}));
+}
+
+TEST_F(TestHostTest, ABottomAnchorFileAtStartMakesThePanelGrowUp) {
+  client.reset();
+  host.reset();
+  std::ofstream(dir / "data" / "window-anchor.json")
+      << R"({"monitor":"screen","horizontal":"start","vertical":"end","insetX":10,"insetY":10})";
+  host = std::make_unique<TestHostProcess>(dir / "data");
+  ASSERT_EQ(host->ready(), "READY");
+  client = std::make_unique<httplib::Client>(host->url());
+  client->set_default_headers({{"X-Test-Host-Token", host->token()}});
+  EXPECT_EQ(invoke("window_grows_up", nlohmann::json::object()), (nlohmann::json{{"ok", true}}));
+  ASSERT_EQ(invoke("set_mode", {{"mode", "minimal"}, {"rows", 0}, {"captions", 0}, {"compact", true}}),
+            (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(fake()["windows"][0]["frame"], (nlohmann::json{{"x", 10}, {"y", 762}, {"width", 28}, {"height", 28}}));
+}
+
 TEST_F(TestHostTest, TheExportsSaveDialogIsAnsweredThroughTheFake) {
   ASSERT_EQ(invoke("add_item", {{"title", "Buy milk"}}).count("ok"), 1u);
   EXPECT_EQ(invoke("export_list", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
