@@ -57,6 +57,7 @@ class WindowSystem {
   // change of its active state on the main thread, in order. Converting a
   // label again replaces the earlier conversion and its handler.
   virtual WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) = 0;
+  virtual bool is_panel(const std::string& label) = 0;
   // The calls below leave a label that is no panel alone, without an error.
   // Sets the frame in logical points (top-left origin): at once on the main
   // thread, else queued without waiting.

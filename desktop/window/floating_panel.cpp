@@ -17,6 +17,10 @@ WindowResult<void> set_frame(App& app, const std::string& label, double x, doubl
 
 void show(App& app, const std::string& label) { app.windows().show_panel(label); }
 
+void hide(App& app, const std::string& label) {
+  if (app.windows().is_panel(label)) (void)app.windows().hide(label);
+}
+
 bool is_key(App& app, const std::string& label) { return app.windows().is_key(label); }
 
 void make_key_window(App& app, const std::string& label) { app.windows().make_key(label); }

@@ -29,6 +29,9 @@ WindowResult<void> set_frame(App& app, const std::string& label, double x, doubl
 // Shows the panel at the front without activating it. Main thread.
 void show(App& app, const std::string& label);
 
+// Hides the panel. Main thread.
+void hide(App& app, const std::string& label);
+
 // Whether the panel is the active window. Main thread.
 bool is_key(App& app, const std::string& label);
 

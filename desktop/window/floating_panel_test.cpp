@@ -54,7 +54,9 @@ TEST_F(FloatingPanelTest, ShowingAndFramingNeverFocusAndMakeKeyWindowDoes) {
 
   make_key_window(app(), "main");
   EXPECT_TRUE(is_key(app(), "main"));
-  EXPECT_EQ(memory->events.events(), (std::vector<Event>{{"panel-focus", "true"}}));
+  hide(app(), "main");
+  EXPECT_FALSE(memory->windows.window("main")->visible);
+  EXPECT_EQ(memory->events.events(), (std::vector<Event>{{"panel-focus", "true"}, {"panel-focus", "false"}}));
 }
 
 TEST_F(FloatingPanelTest, ALabelThatIsNoPanelIsLeftAloneWithoutAnError) {
@@ -62,6 +64,7 @@ TEST_F(FloatingPanelTest, ALabelThatIsNoPanelIsLeftAloneWithoutAnError) {
     EXPECT_TRUE(set_frame(app(), label, 1, 2, 3, 4).ok()) << label;
     show(app(), label);
     make_key_window(app(), label);
+    hide(app(), label);
     EXPECT_FALSE(is_key(app(), label)) << label;
   }
   auto wheel = *memory->windows.window("wheel");

@@ -307,6 +307,10 @@ WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLe
   });
 }
 
+bool GtkWindowSystem::is_panel(const std::string& label) {
+  return main_.call([&] { return panel_window(label) != nullptr; });
+}
+
 void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect frame) {
   main_.run([this, label, frame] {
     GtkWindow* window = panel_window(label);

@@ -89,11 +89,17 @@ WindowResult<void> MemoryWindowSystem::show(const std::string& label) {
 }
 
 WindowResult<void> MemoryWindowSystem::hide(const std::string& label) {
-  return with_window<void>(label, [](Window& w) -> WindowResult<void> {
-    w.visible = false;
-    w.focused = false;
-    return {};
-  });
+  KeyHandler lost_key;
+  {
+    std::lock_guard hold(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return fail(no_such_window(label));
+    if (found->second.focused && key_handlers_.count(label) != 0) lost_key = key_handlers_[label];
+    found->second.visible = false;
+    found->second.focused = false;
+  }
+  if (lost_key) lost_key(false);  // a hidden window is no longer active
+  return {};
 }
 
 WindowResult<void> MemoryWindowSystem::focus(const std::string& label) {
@@ -184,6 +190,12 @@ WindowResult<void> MemoryWindowSystem::make_panel(const std::string& label, Pane
   ++found->second.conversions;
   key_handlers_[label] = std::move(on_key);
   return {};
+}
+
+bool MemoryWindowSystem::is_panel(const std::string& label) {
+  std::lock_guard hold(mutex_);
+  auto found = windows_.find(label);
+  return found != windows_.end() && found->second.panel;
 }
 
 void MemoryWindowSystem::set_panel_frame(const std::string& label, LogicalRect frame) {

@@ -52,6 +52,7 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
 
   WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) override;
+  bool is_panel(const std::string& label) override;
   void set_panel_frame(const std::string& label, LogicalRect frame) override;
   void show_panel(const std::string& label) override;
   bool is_key(const std::string& label) override;
