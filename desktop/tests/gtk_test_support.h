@@ -4,12 +4,54 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/framework/app.h"
+#include "desktop/framework/bridge.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_window_system.h"
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/framework/worker_pool.h"
+
 namespace tovlane::desktop::testing {
+
+// The framework on GTK for one test: the GLib main thread, workers, the
+// web-view host with its window system, the application handle, and the
+// bridge from the pages to `commands`.
+class GtkAppTest : public ::testing::Test {
+ protected:
+  void start_app(WebViewHost::Options options, Environment environment) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
+    main_thread = make_glib_main_thread();
+    workers = std::make_unique<WorkerPool>(2);
+    host = std::make_unique<WebViewHost>(*main_thread, std::move(options));
+    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
+    app = std::make_unique<App>(
+        App::Parts{*main_thread, *workers, *host, *windows, std::move(environment), "app.tovlane"});
+    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
+    host->set_bridge(bridge.get());
+  }
+
+  void TearDown() override {
+    workers.reset();  // first: a running command may still emit through the host
+    host.reset();
+  }
+
+  CommandTable commands;
+  std::unique_ptr<QueuedMainThread> main_thread;
+  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WebViewHost> host;
+  std::unique_ptr<GtkWindowSystem> windows;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Bridge> bridge;
+};
 
 // Runs the default main loop until `done` holds or `timeout` passes.
 template <class F>

@@ -32,19 +32,14 @@ const std::vector<std::string> kPages = {"index.html", "settings.html", "wheel.h
 
 nlohmann::json burst_payload(int n) { return {{"n", n}, {"title", kTrickyTitle}}; }
 
-class WebKitBridge : public ::testing::Test {
+class WebKitBridge : public testing::GtkAppTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
-    main_thread = make_glib_main_thread();
-    workers = std::make_unique<WorkerPool>(2);
-    host = std::make_unique<WebViewHost>(
-        *main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy,
-                                           [this](const std::string& url) { opened_outside.push_back(url); },
-                                           refuse_foreign_navigation()});
-    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
-    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows, process_environment(),
-                                           "app.tovlane"});
+    ASSERT_NO_FATAL_FAILURE(start_app(
+        WebViewHost::Options{embedded_pages(), kSecurityPolicy,
+                             [this](const std::string& url) { opened_outside.push_back(url); },
+                             refuse_foreign_navigation()},
+        process_environment()));
     commands.add("echo", Runs::main, [this](App&, const Call& call) -> CommandResult {
       ++echo_calls;
       return JsonText::of(nlohmann::json{{"args", call.args}, {"window", call.window}});
@@ -55,13 +50,6 @@ class WebKitBridge : public ::testing::Test {
       return JsonText::of(true);
     });
     commands.add("open_settings", Runs::main, open_settings);
-    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
-    host->set_bridge(bridge.get());
-  }
-
-  void TearDown() override {
-    workers.reset();  // first: a running command may still emit through the host
-    host.reset();
   }
 
   virtual bool refuse_foreign_navigation() const { return true; }
@@ -79,13 +67,6 @@ class WebKitBridge : public ::testing::Test {
     return view;
   }
 
-  std::unique_ptr<QueuedMainThread> main_thread;
-  std::unique_ptr<WorkerPool> workers;
-  std::unique_ptr<WebViewHost> host;
-  std::unique_ptr<GtkWindowSystem> windows;
-  std::unique_ptr<App> app;
-  std::unique_ptr<Bridge> bridge;
-  CommandTable commands;
   std::atomic<int> echo_calls{0};
   std::vector<std::string> opened_outside;
 };

@@ -89,34 +89,26 @@ unsigned long xid_of(GtkWindow* window) {
 
 std::string active_window() { return run("xdotool getactivewindow"); }
 
-class PanelWindow : public ::testing::Test {
+class PanelWindow : public testing::GtkAppTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
     root = fs::temp_directory_path() / ("tovlane-panel-window-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "app.tovlane");
-    main_thread = make_glib_main_thread();
-    workers = std::make_unique<WorkerPool>(2);
-    host = std::make_unique<WebViewHost>(*main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy, {}, true});
-    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
+    commands = build_command_table();
     const std::string data_home = root.string();
-    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows,
-                                           [data_home](const char* name) -> std::optional<std::string> {
-                                             if (std::string_view(name) == "XDG_DATA_HOME") return data_home;
-                                             return std::nullopt;
-                                           },
-                                           "app.tovlane"});
-    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
-    host->set_bridge(bridge.get());
+    ASSERT_NO_FATAL_FAILURE(start_app(WebViewHost::Options{embedded_pages(), kSecurityPolicy, {}, true},
+                                      [data_home](const char* name) -> std::optional<std::string> {
+                                        if (std::string_view(name) == "XDG_DATA_HOME") return data_home;
+                                        return std::nullopt;
+                                      }));
   }
 
   void TearDown() override {
     if (other != nullptr) gtk_widget_destroy(other);
     if (backdrop != nullptr) gtk_widget_destroy(backdrop);
-    workers.reset();
-    host.reset();
+    GtkAppTest::TearDown();
     fs::remove_all(root);
   }
 
@@ -201,13 +193,6 @@ class PanelWindow : public ::testing::Test {
   }
 
   fs::path root;
-  std::unique_ptr<QueuedMainThread> main_thread;
-  std::unique_ptr<WorkerPool> workers;
-  std::unique_ptr<WebViewHost> host;
-  std::unique_ptr<GtkWindowSystem> windows;
-  std::unique_ptr<App> app;
-  std::unique_ptr<Bridge> bridge;
-  CommandTable commands = build_command_table();
   StartupServices services;
   WebKitWebView* view = nullptr;
   GtkWidget* other = nullptr;
