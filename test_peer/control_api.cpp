@@ -1,0 +1,90 @@
+#include "test_peer/control_api.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "core/base/json_parser.h"
+#include "core/base/json_writer.h"
+#include "test_peer/reply_json.h"
+
+namespace tovlane::test_peer {
+namespace {
+
+constexpr std::string_view kBearer = "Bearer ";
+
+Reply bad_request(const std::string& message) {
+  json::Writer writer;
+  writer.begin_object().key("error").string(message).end_object();
+  return Reply::json(400, writer.take());
+}
+
+// {"method":..., "path":...} and the rest of a control body.
+struct Target {
+  std::string method;
+  std::string path;
+};
+json::Result<Target> read_target(const json::Value& value) {
+  Target target;
+  auto method = value.find("method");
+  auto path = value.find("path");
+  if (method == nullptr || path == nullptr) return fail(JsonError{"missing field `method` or `path`"});
+  auto m = json::read_string(*method);
+  TOVLANE_TRY(m);
+  auto p = json::read_string(*path);
+  TOVLANE_TRY(p);
+  return Target{*m, *p};
+}
+
+}  // namespace
+
+std::string random_hex_token() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
+ControlApi::ControlApi(Peer& peer) : peer_(peer), token_(random_hex_token()) {
+  peer_.serve("GET", "/_peer/log", guarded([this](const LoggedRequest&) {
+                return Reply::json(200, write_requests(peer_.log().all()));
+              }));
+  peer_.serve("POST", "/_peer/log/clear", guarded([this](const LoggedRequest&) {
+                peer_.log().clear();
+                return Reply::empty(204);
+              }));
+  // {"method","path","reply":{...}}: a scripted answer; without "reply" the
+  // script is cleared and the built-in service answers again.
+  peer_.serve("POST", "/_peer/script", guarded([this](const LoggedRequest& request) {
+                auto body = json::parse(request.body);
+                if (!body) return bad_request(body.error().message);
+                auto target = read_target(*body);
+                if (!target) return bad_request(target.error().message);
+                const json::Value* reply_value = body->find("reply");
+                if (reply_value == nullptr || reply_value->is_null()) {
+                  peer_.clear_script(target->method, target->path);
+                  return Reply::empty(204);
+                }
+                auto reply = read_reply(*reply_value);
+                if (!reply) return bad_request(reply.error().message);
+                peer_.script(target->method, target->path, std::move(reply).value());
+                return Reply::empty(204);
+              }));
+}
+
+Handler ControlApi::guarded(Handler handler) const {
+  return [this, handler = std::move(handler)](const LoggedRequest& request) {
+    std::string expected = std::string(kBearer) + token_;
+    std::string given = request.header("Authorization").value_or("");
+    if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), given.size()) != 0) {
+      return Reply::empty(401);
+    }
+    return handler(request);
+  };
+}
+
+}  // namespace tovlane::test_peer
