@@ -5,6 +5,7 @@
 
 #include "core/base/json_parser.h"
 #include "core/base/json_writer.h"
+#include "test_peer/identity_service.h"
 #include "test_peer/reply_json.h"
 
 namespace tovlane::test_peer {
@@ -55,6 +56,25 @@ ControlApi::ControlApi(Peer& peer) : peer_(peer), token_(random_hex_token()) {
               }));
   peer_.serve("POST", "/_peer/log/clear", guarded([this](const LoggedRequest&) {
                 peer_.log().clear();
+                return Reply::empty(204);
+              }));
+  // [{"email":..,"code":..}, ...]: every code "mailed", oldest first.
+  peer_.serve("GET", "/_peer/mail", guarded([this](const LoggedRequest&) {
+                json::Writer writer;
+                writer.begin_array();
+                for (const MailedCode& mail : peer_.identity().mailed()) {
+                  writer.begin_object().key("email").string(mail.email).key("code").string(mail.code).end_object();
+                }
+                writer.end_array();
+                return Reply::json(200, writer.take());
+              }));
+  // {"seconds":N}: the `expiresIn` of tokens issued from now on.
+  peer_.serve("POST", "/_peer/expires-in", guarded([this](const LoggedRequest& request) {
+                auto seconds = json::parse(request.body);
+                const json::Value* value = seconds && seconds->is_object() ? seconds->find("seconds") : nullptr;
+                auto parsed = value != nullptr ? json::read_i64(*value) : fail(JsonError{"missing field `seconds`"});
+                if (!parsed) return bad_request(parsed.error().message);
+                peer_.identity().set_expires_in(*parsed);
                 return Reply::empty(204);
               }));
   // {"method","path","reply":{...}}: a scripted answer; without "reply" the

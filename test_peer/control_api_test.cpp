@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include "core/base/json_parser.h"
+#include "test_peer/test_client.h"
 
 namespace tovlane::test_peer {
 namespace {
@@ -18,10 +19,7 @@ class ControlApiTest : public testing::Test {
     ASSERT_TRUE(started) << started.error();
     peer_ = std::move(started).value();
     control_ = std::make_unique<ControlApi>(*peer_);
-    auto port = std::stoi(peer_->base().substr(peer_->base().rfind(':') + 1));
-    client_ = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
-    client_->set_ca_cert_path(peer_->ca_file().c_str());
-    client_->enable_server_certificate_verification(true);
+    client_ = trusting_client(*peer_);
   }
 
   httplib::Headers authorised() const { return {{"Authorization", "Bearer " + control_->token()}}; }
@@ -65,7 +63,7 @@ TEST_F(ControlApiTest, ScriptsARouteAndReadsTheLogWithoutItsOwnRequests) {
 
   EXPECT_EQ(client_->Post("/_peer/script", authorised(), R"({"method":"GET","path":"/sync/changes"})",
                           "application/json")->status, 204);
-  EXPECT_EQ(client_->Get("/sync/changes")->status, 404);
+  EXPECT_EQ(client_->Get("/sync/changes")->status, 401) << "the built-in sync service answers again";
   EXPECT_EQ(client_->Post("/_peer/log/clear", authorised(), "", "application/json")->status, 204);
   EXPECT_EQ(peer_->log().size(), 0u);
 }

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 
+#include "test_peer/identity_service.h"
 #include "test_peer/reply_sender.h"
+#include "test_peer/sync_service.h"
 
 namespace tovlane::test_peer {
 namespace {
@@ -53,6 +55,8 @@ Expected<std::unique_ptr<Peer>, std::string> Peer::start() {
   auto certificates = make_run_certificates(peer->directory_);
   if (!certificates) return fail(certificates.error());
   peer->certificates_ = std::move(certificates).value();
+  peer->identity_ = std::make_unique<IdentityService>(*peer);
+  peer->sync_ = std::make_unique<SyncService>(*peer, *peer->identity_, peer->clock_);
   auto listening = peer->listen();
   if (!listening) return fail(listening.error());
   return peer;

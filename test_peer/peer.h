@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/base/clock.h"
 #include "core/base/expected.h"
 #include "test_peer/certificates.h"
 #include "test_peer/event_streams.h"
@@ -33,6 +34,9 @@ class SSLServer;
 }
 
 namespace tovlane::test_peer {
+
+class IdentityService;
+class SyncService;
 
 using Handler = std::function<Reply(const LoggedRequest&)>;
 
@@ -62,6 +66,10 @@ class Peer {
   // Paths under this prefix are not logged (the executable's control API).
   static constexpr std::string_view kUnloggedPrefix = "/_peer/";
 
+  // The built-in services; a script for the same method and path wins.
+  IdentityService& identity() { return *identity_; }
+  SyncService& sync() { return *sync_; }
+
   RequestLog& log() { return log_; }
   EventStreams& streams() { return streams_; }
   PlainListener& plain() { return plain_; }
@@ -88,6 +96,9 @@ class Peer {
   EventStreams streams_;
   PlainListener plain_;
   StopSignal stop_;
+  SystemClock clock_;
+  std::unique_ptr<IdentityService> identity_;
+  std::unique_ptr<SyncService> sync_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread listener_;
   bool stopped_ = false;

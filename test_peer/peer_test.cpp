@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "test_peer/test_client.h"
+
 namespace tovlane::test_peer {
 namespace {
 
@@ -25,14 +27,7 @@ class PeerTest : public testing::Test {
 
   // A client that trusts the run's CA (and nothing else) and verifies the peer.
   std::unique_ptr<httplib::SSLClient> client(std::chrono::milliseconds read_timeout = 5000ms) {
-    auto port = std::stoi(peer_->base().substr(peer_->base().rfind(':') + 1));
-    auto out = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
-    out->set_ca_cert_path(peer_->ca_file().c_str());
-    out->enable_server_certificate_verification(true);
-    out->set_read_timeout(read_timeout);
-    out->set_connection_timeout(5s);
-    out->set_url_encode(false);  // send paths and queries exactly as written
-    return out;
+    return trusting_client(*peer_, read_timeout);
   }
 
   std::unique_ptr<Peer> peer_;
@@ -79,8 +74,7 @@ TEST_F(PeerTest, ScriptsCanBeReplacedAndCleared) {
 }
 
 TEST_F(PeerTest, AClientWithoutTheRunsCaRefusesThePeer) {
-  auto port = std::stoi(peer_->base().substr(peer_->base().rfind(':') + 1));
-  httplib::SSLClient stranger("127.0.0.1", port);
+  httplib::SSLClient stranger("127.0.0.1", port_of(peer_->base()));
   stranger.enable_server_certificate_verification(true);
   peer_->script("GET", "/a", Reply::json(200, "{}"));
   auto response = stranger.Get("/a");
@@ -91,8 +85,7 @@ TEST_F(PeerTest, AClientWithoutTheRunsCaRefusesThePeer) {
 TEST_F(PeerTest, AnotherRunsCaDoesNotVouchForThisPeer) {
   auto other = Peer::start();
   ASSERT_TRUE(other);
-  auto port = std::stoi(peer_->base().substr(peer_->base().rfind(':') + 1));
-  httplib::SSLClient mistaken("127.0.0.1", port);
+  httplib::SSLClient mistaken("127.0.0.1", port_of(peer_->base()));
   mistaken.set_ca_cert_path((*other)->ca_file().c_str());
   mistaken.enable_server_certificate_verification(true);
   EXPECT_FALSE(mistaken.Get("/a"));
@@ -230,8 +223,7 @@ TEST_F(PeerTest, ClosingAStreamEndsTheBodyCleanly) {
 
 TEST_F(PeerTest, ThePlainListenerRecordsWhatReachesIt) {
   EXPECT_EQ(peer_->plain().connections(), 0u);
-  auto port = std::stoi(peer_->plain_base().substr(peer_->plain_base().rfind(':') + 1));
-  httplib::Client plain("127.0.0.1", port);
+  httplib::Client plain("127.0.0.1", port_of(peer_->plain_base()));
   auto response = plain.Get("/sync/changes");
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 404);
