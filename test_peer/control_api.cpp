@@ -36,6 +36,17 @@ json::Result<Target> read_target(const json::Value& value) {
   return Target{*m, *p};
 }
 
+json::Result<std::vector<Fault>> read_faults(const json::Value* value) {
+  if (value == nullptr) return fail(JsonError{"missing field `queue` or `random`"});
+  return json::read_array(*value, [](const json::Value& name) -> json::Result<Fault> {
+    auto text = json::read_string(name);
+    TOVLANE_TRY(text);
+    auto fault = fault_from_string(*text);
+    if (!fault) return fail(JsonError{"unknown fault"});
+    return *fault;
+  });
+}
+
 }  // namespace
 
 std::string random_hex_token() {
@@ -76,6 +87,37 @@ ControlApi::ControlApi(Peer& peer) : peer_(peer), token_(random_hex_token()) {
                 if (!parsed) return bad_request(parsed.error().message);
                 peer_.identity().set_expires_in(*parsed);
                 return Reply::empty(204);
+              }));
+  // {"method","path","queue":["drop-after-applying",..]} queues faults for a
+  // route; {"method","path","random":[..],"chance":0.3} lets the seed pick.
+  peer_.serve("POST", "/_peer/faults", guarded([this](const LoggedRequest& request) {
+                auto body = json::parse(request.body);
+                if (!body) return bad_request(body.error().message);
+                auto target = read_target(*body);
+                if (!target) return bad_request(target.error().message);
+                auto kinds = read_faults(body->find("queue") != nullptr ? body->find("queue") : body->find("random"));
+                if (!kinds) return bad_request(kinds.error().message);
+                if (body->find("queue") != nullptr) {
+                  for (Fault fault : *kinds) peer_.faults().queue(target->method, target->path, fault);
+                  return Reply::empty(204);
+                }
+                const json::Value* chance = body->find("chance");
+                if (chance == nullptr || !chance->is_number()) return bad_request("missing field `chance`");
+                peer_.faults().randomly(target->method, target->path, *kinds, std::stod(chance->number_text()));
+                return Reply::empty(204);
+              }));
+  peer_.serve("POST", "/_peer/faults/clear", guarded([this](const LoggedRequest&) {
+                peer_.faults().clear();
+                return Reply::empty(204);
+              }));
+  // {"seed":N,"description":"fault seed N; faults so far: ..."}
+  peer_.serve("GET", "/_peer/faults", guarded([this](const LoggedRequest&) {
+                json::Writer writer;
+                writer.begin_object()
+                    .key("seed").unsigned_integer(peer_.faults().seed())
+                    .key("description").string(peer_.faults().describe())
+                    .end_object();
+                return Reply::json(200, writer.take());
               }));
   // {"method","path","reply":{...}}: a scripted answer; without "reply" the
   // script is cleared and the built-in service answers again.

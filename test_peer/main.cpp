@@ -18,6 +18,7 @@ int main() {
   tovlane::test_peer::ControlApi control(**peer);
   std::printf("READY %s %s %s\n", (*peer)->base().c_str(), (*peer)->ca_file().c_str(), control.token().c_str());
   std::fflush(stdout);
+  std::fprintf(stderr, "test peer: %s\n", (*peer)->faults().describe().c_str());
   char buffer[256];
   for (;;) {
     ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include <httplib.h>
 
@@ -43,9 +44,72 @@ Expected<std::filesystem::path, std::string> make_run_directory() {
   return std::filesystem::path(text);
 }
 
+std::uint64_t choose_seed(std::optional<std::uint64_t> seed) {
+  if (seed) return *seed;
+  if (const char* given = std::getenv("TOVLANE_PEER_SEED")) return std::strtoull(given, nullptr, 10);
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+// An answer whose head goes out and whose body is cut: the client gets
+// nothing it can use, as when a connection drops.
+Reply cut_answer() {
+  Reply reply = Reply::json(200, "");
+  reply.declared_length = 64;
+  return reply;
+}
+
+std::int64_t after_of(const LoggedRequest& request) {
+  auto after = request.query_value("after");
+  return after ? std::strtoll(after->c_str(), nullptr, 10) : 0;
+}
+
+Reply answer_with_fault(Fault fault, const Handler& handler, const LoggedRequest& request, Faults& faults) {
+  switch (fault) {
+    case Fault::DropBeforeApplying:
+      return cut_answer();
+    case Fault::DropAfterApplying:
+      handler(request);
+      return cut_answer();
+    case Fault::Duplicate:
+      handler(request);
+      return handler(request);
+    case Fault::Delay: {
+      Reply reply = handler(request);
+      reply.head_delay = faults.delay();
+      return reply;
+    }
+    case Fault::ServerError:
+      return Reply::json(faults.server_error_status(), R"({"error":"server error"})");
+    case Fault::TooManyRequests:
+      return Reply::json(429, R"({"error":"too many requests"})").header("Retry-After", faults.retry_after());
+    case Fault::CutStream:
+    case Fault::Silence: {
+      Reply reply = handler(request);
+      if (!reply.stream && fault == Fault::Silence) reply.head_delay = kForever;
+      if (!reply.stream && fault == Fault::CutStream) reply.cut_after = reply.body.size() / 2;
+      if (reply.stream) {
+        bool silent = fault == Fault::Silence;
+        // Either way the stream ends in a cut, never cleanly.
+        reply.stream = [silent](BodyWriter& writer) {
+          if (silent) {
+            writer.wait(kForever);
+          } else if (writer.write(":\n")) {
+            writer.wait(std::chrono::milliseconds(100));
+          }
+          return false;
+        };
+      }
+      return reply;
+    }
+    default:
+      return faulty_body(handler(request), fault, after_of(request));
+  }
+}
+
 }  // namespace
 
-Expected<std::unique_ptr<Peer>, std::string> Peer::start() {
+Expected<std::unique_ptr<Peer>, std::string> Peer::start(std::optional<std::uint64_t> seed) {
   // A client that goes away mid-answer must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Peer> peer(new Peer());
@@ -55,6 +119,7 @@ Expected<std::unique_ptr<Peer>, std::string> Peer::start() {
   auto certificates = make_run_certificates(peer->directory_);
   if (!certificates) return fail(certificates.error());
   peer->certificates_ = std::move(certificates).value();
+  peer->faults_ = std::make_unique<Faults>(choose_seed(seed));
   peer->identity_ = std::make_unique<IdentityService>(*peer);
   peer->sync_ = std::make_unique<SyncService>(*peer, *peer->identity_, peer->clock_);
   auto listening = peer->listen();
@@ -92,17 +157,21 @@ Expected<bool, std::string> Peer::listen() {
 
 Reply Peer::answer(const LoggedRequest& request) {
   Handler handler;
+  bool scripted = false;
   {
     std::lock_guard lock(routes_mutex_);
     std::string key = route_key(request.method, request.path);
     if (auto found = scripted_.find(key); found != scripted_.end()) {
       handler = found->second;
+      scripted = true;
     } else if (auto service = services_.find(key); service != services_.end()) {
       handler = service->second;
     }
   }
   if (!handler) return Reply::json(404, R"({"error":"not found"})");
-  return handler(request);
+  if (scripted || request.path.starts_with(kUnloggedPrefix)) return handler(request);
+  auto fault = faults_->take(request.method, request.path);
+  return fault ? answer_with_fault(*fault, handler, request, *faults_) : handler(request);
 }
 
 void Peer::script(std::string method, std::string path, Handler handler) {

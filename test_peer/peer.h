@@ -13,7 +13,9 @@
 // from any thread.
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@
 #include "core/base/expected.h"
 #include "test_peer/certificates.h"
 #include "test_peer/event_streams.h"
+#include "test_peer/faults.h"
 #include "test_peer/plain_listener.h"
 #include "test_peer/reply.h"
 #include "test_peer/request_log.h"
@@ -42,7 +45,9 @@ using Handler = std::function<Reply(const LoggedRequest&)>;
 
 class Peer {
  public:
-  static Expected<std::unique_ptr<Peer>, std::string> start();
+  // Faults are chosen by `seed`; without one, by TOVLANE_PEER_SEED when set,
+  // else by a random seed (Faults::describe names it).
+  static Expected<std::unique_ptr<Peer>, std::string> start(std::optional<std::uint64_t> seed = std::nullopt);
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
@@ -69,6 +74,9 @@ class Peer {
   // The built-in services; a script for the same method and path wins.
   IdentityService& identity() { return *identity_; }
   SyncService& sync() { return *sync_; }
+
+  // Faults for the built-in services' answers (never for scripted ones).
+  Faults& faults() { return *faults_; }
 
   RequestLog& log() { return log_; }
   EventStreams& streams() { return streams_; }
@@ -97,6 +105,7 @@ class Peer {
   PlainListener plain_;
   StopSignal stop_;
   SystemClock clock_;
+  std::unique_ptr<Faults> faults_;
   std::unique_ptr<IdentityService> identity_;
   std::unique_ptr<SyncService> sync_;
   std::unique_ptr<httplib::SSLServer> server_;
