@@ -1,5 +1,6 @@
 #include "test_peer/control_api.h"
 
+#include <glib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -7,6 +8,7 @@
 #include "core/base/json_writer.h"
 #include "test_peer/identity_service.h"
 #include "test_peer/reply_json.h"
+#include "test_peer/usage_and_files.h"
 
 namespace tovlane::test_peer {
 namespace {
@@ -118,6 +120,34 @@ ControlApi::ControlApi(Peer& peer) : peer_(peer), token_(random_hex_token()) {
                     .key("description").string(peer_.faults().describe())
                     .end_object();
                 return Reply::json(200, writer.take());
+              }));
+  // {"status":N}: the usage endpoint's answers from now on.
+  peer_.serve("POST", "/_peer/usage", guarded([this](const LoggedRequest& request) {
+                auto body = json::parse(request.body);
+                const json::Value* status = body && body->is_object() ? body->find("status") : nullptr;
+                auto parsed = status != nullptr ? json::read_i64(*status) : fail(JsonError{"missing field `status`"});
+                if (!parsed) return bad_request(parsed.error().message);
+                peer_.usage().set_status(static_cast<int>(*parsed));
+                return Reply::empty(204);
+              }));
+  // {"path":..,"base64":..,"contentType":..}: serves the bytes at the path.
+  peer_.serve("POST", "/_peer/files", guarded([this](const LoggedRequest& request) {
+                auto body = json::parse(request.body);
+                if (!body || !body->is_object()) return bad_request("a JSON object is needed");
+                const json::Value* path = body->find("path");
+                const json::Value* bytes = body->find("base64");
+                const json::Value* type = body->find("contentType");
+                if (path == nullptr || !path->is_string() || !path->as_string().starts_with("/") ||
+                    path->as_string().starts_with(Peer::kUnloggedPrefix) || bytes == nullptr || !bytes->is_string()) {
+                  return bad_request("a path and base64 bytes are needed");
+                }
+                gsize length = 0;
+                guchar* decoded = g_base64_decode(bytes->as_string().c_str(), &length);
+                std::string data(reinterpret_cast<const char*>(decoded), length);
+                g_free(decoded);
+                peer_.files().put(path->as_string(), std::move(data),
+                                  type != nullptr && type->is_string() ? type->as_string() : "application/octet-stream");
+                return Reply::empty(204);
               }));
   // {"method","path","reply":{...}}: a scripted answer; without "reply" the
   // script is cleared and the built-in service answers again.

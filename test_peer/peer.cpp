@@ -9,6 +9,7 @@
 #include "test_peer/identity_service.h"
 #include "test_peer/reply_sender.h"
 #include "test_peer/sync_service.h"
+#include "test_peer/usage_and_files.h"
 
 namespace tovlane::test_peer {
 namespace {
@@ -122,6 +123,8 @@ Expected<std::unique_ptr<Peer>, std::string> Peer::start(std::optional<std::uint
   peer->faults_ = std::make_unique<Faults>(choose_seed(seed));
   peer->identity_ = std::make_unique<IdentityService>(*peer);
   peer->sync_ = std::make_unique<SyncService>(*peer, *peer->identity_, peer->clock_);
+  peer->usage_ = std::make_unique<UsageEndpoint>(*peer);
+  peer->files_ = std::make_unique<StaticFiles>(*peer);
   auto listening = peer->listen();
   if (!listening) return fail(listening.error());
   return peer;

@@ -40,6 +40,8 @@ namespace tovlane::test_peer {
 
 class IdentityService;
 class SyncService;
+class UsageEndpoint;
+class StaticFiles;
 
 using Handler = std::function<Reply(const LoggedRequest&)>;
 
@@ -74,6 +76,8 @@ class Peer {
   // The built-in services; a script for the same method and path wins.
   IdentityService& identity() { return *identity_; }
   SyncService& sync() { return *sync_; }
+  UsageEndpoint& usage() { return *usage_; }
+  StaticFiles& files() { return *files_; }
 
   // Faults for the built-in services' answers (never for scripted ones).
   Faults& faults() { return *faults_; }
@@ -108,6 +112,8 @@ class Peer {
   std::unique_ptr<Faults> faults_;
   std::unique_ptr<IdentityService> identity_;
   std::unique_ptr<SyncService> sync_;
+  std::unique_ptr<UsageEndpoint> usage_;
+  std::unique_ptr<StaticFiles> files_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread listener_;
   bool stopped_ = false;
