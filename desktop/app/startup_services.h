@@ -31,6 +31,9 @@ struct Endpoints {
   std::string api;
   std::string identity;
   std::string user_agent;  // "Tovlane/" and the version
+  // Tests only: the one CA to trust (a test peer's); empty in the app, which
+  // trusts the system's certificates.
+  std::string ca_file;
 };
 
 class StartupServices {

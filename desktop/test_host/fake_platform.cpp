@@ -88,7 +88,13 @@ nlohmann::json FakePlatform::state() {
           {"dialogs", dialogs},
           {"sounds", sounds_},
           {"hotkey", hotkey_ ? nlohmann::json(*hotkey_) : nlohmann::json(nullptr)},
-          {"notifications", notifications_}};
+          {"notifications", notifications_},
+          {"server", server_}};
+}
+
+void FakePlatform::set_server(nlohmann::json server) {
+  std::lock_guard hold(mutex_);
+  server_ = std::move(server);
 }
 
 bool FakePlatform::click_menu(const std::string& id) { return status_bar_.click(id); }

@@ -26,6 +26,8 @@ class FakePlatform {
   void play_sound(std::string name);
   void set_hotkey(std::optional<std::string> hotkey);
   void notify(nlohmann::json notification);
+  // The server settings start-up handed to the HTTPS client.
+  void set_server(nlohmann::json server);
 
   // Everything above, and the windows, as one JSON object.
   nlohmann::json state();
@@ -47,6 +49,7 @@ class FakePlatform {
   std::vector<std::string> sounds_;
   std::optional<std::string> hotkey_;
   std::vector<nlohmann::json> notifications_;
+  nlohmann::json server_ = nullptr;
 };
 
 }  // namespace tovlane::desktop::test_host

@@ -25,14 +25,33 @@ constexpr const char* kTokenHeader = "X-Test-Host-Token";
 constexpr const char* kJson = "application/json";
 constexpr const char* kDefaultHotkey = "shift+super+Space";
 
-// Start-up on the in-memory platform: the toggle hotkey is registered there.
+// Start-up on the in-memory platform: the toggle hotkey is registered there,
+// and the server settings (a test peer's, when given) are reported there.
 class FakeStartup final : public StartupServices {
  public:
-  explicit FakeStartup(FakePlatform& platform) : platform_(platform) {}
+  FakeStartup(FakePlatform& platform, std::optional<PeerSettings> peer)
+      : platform_(platform), peer_(std::move(peer)) {}
   void start_shortcut(App&) override { platform_.set_hotkey(kDefaultHotkey); }
+  Endpoints endpoints(const std::string& version) override {
+    Endpoints endpoints = StartupServices::endpoints(version);
+    if (peer_) {
+      endpoints.api = peer_->base;
+      endpoints.identity = peer_->base;
+      endpoints.ca_file = peer_->ca_file;
+    }
+    return endpoints;
+  }
+  StepResult make_http(const Endpoints& endpoints) override {
+    platform_.set_server({{"api", endpoints.api},
+                          {"identity", endpoints.identity},
+                          {"userAgent", endpoints.user_agent},
+                          {"caFile", endpoints.ca_file}});
+    return StartupServices::make_http(endpoints);
+  }
 
  private:
   FakePlatform& platform_;
+  std::optional<PeerSettings> peer_;
 };
 
 void answer_json(httplib::Response& res, int status, const std::string& body) {
@@ -63,8 +82,22 @@ std::string random_token() {
   return token;
 }
 
-TestHost::TestHost(const std::filesystem::path& data_dir)
+Expected<std::optional<PeerSettings>, std::string> peer_settings(const std::optional<std::string>& base,
+                                                                  const std::optional<std::string>& ca_file) {
+  if (!base && !ca_file) return std::optional<PeerSettings>();
+  if (!base || !ca_file) return fail(std::string("--peer and --ca-file go together"));
+  // The peer is local and https only, like every server the app talks to.
+  if (!base->starts_with("https://127.0.0.1:") && !base->starts_with("https://localhost:")) {
+    return fail(std::string("--peer must be an https address on this machine"));
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*ca_file, error)) return fail(std::string("--ca-file is not a file"));
+  return std::optional<PeerSettings>(PeerSettings{*base, std::filesystem::absolute(*ca_file).string()});
+}
+
+TestHost::TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer)
     : data_dir_(std::filesystem::absolute(data_dir).lexically_normal()),
+      peer_(std::move(peer)),
       token_(random_token()),
       main_thread_([this] {
         {
@@ -107,7 +140,7 @@ Expected<std::string, std::string> TestHost::start() {
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
   options.list_opener = memory_list_opener();
-  options.services = std::make_shared<FakeStartup>(platform_);
+  options.services = std::make_shared<FakeStartup>(platform_, peer_);
   auto ready = setup_app(*app_, *links_, options);
   if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
 

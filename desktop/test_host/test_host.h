@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,10 +27,23 @@ class Server;
 
 namespace tovlane::desktop::test_host {
 
+// A loopback test peer standing in for the sync, sign-in, usage and update
+// services: its https base URL and the CA file it is trusted by.
+struct PeerSettings {
+  std::string base;
+  std::string ca_file;
+};
+
+// The peer settings of the command line (`--peer BASE --ca-file FILE`, both
+// or neither): none without them, an error text for a half or unusable pair.
+Expected<std::optional<PeerSettings>, std::string> peer_settings(const std::optional<std::string>& base,
+                                                                  const std::optional<std::string>& ca_file);
+
 class TestHost {
  public:
   // Must be made on the thread that then calls run(): it is the main thread.
-  explicit TestHost(const std::filesystem::path& data_dir);
+  // With a peer, start-up hands its base and CA to the server client.
+  explicit TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer = std::nullopt);
   ~TestHost();
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
@@ -49,6 +63,7 @@ class TestHost {
   void on_main(std::function<void()> task);
 
   std::filesystem::path data_dir_;
+  std::optional<PeerSettings> peer_;
   std::string token_;
 
   std::mutex wake_mutex_;

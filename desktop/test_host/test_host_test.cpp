@@ -11,6 +11,11 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "desktop/test_host/test_host.h"
+#include "test_peer/peer.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +28,7 @@ namespace fs = std::filesystem;
 
 class TestHostProcess {
  public:
-  explicit TestHostProcess(const fs::path& data_dir) {
+  explicit TestHostProcess(const fs::path& data_dir, std::vector<std::string> extra_args = {}) {
     int to_child[2];
     int from_child[2];
     if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
@@ -34,8 +39,10 @@ class TestHostProcess {
     posix_spawn_file_actions_addclose(&actions, to_child[1]);
     posix_spawn_file_actions_addclose(&actions, from_child[0]);
     std::string dir = data_dir.string();
-    const char* argv[] = {TOVLANE_TEST_HOST, "--data-dir", dir.c_str(), nullptr};
-    posix_spawn(&pid_, TOVLANE_TEST_HOST, &actions, nullptr, const_cast<char**>(argv), environ);
+    std::vector<const char*> argv = {TOVLANE_TEST_HOST, "--data-dir", dir.c_str()};
+    for (const std::string& arg : extra_args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    posix_spawn(&pid_, TOVLANE_TEST_HOST, &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);
@@ -364,6 +371,58 @@ TEST_F(TestHostTest, EndsOnSigterm) {
   waitpid(host->pid(), &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   host.reset();
+}
+
+TEST(PeerSettingsTest, ThePeerAndItsCaGoTogetherAndStayLocalAndHttps) {
+  fs::path ca = fs::temp_directory_path() / ("tovlane-peer-ca-" + std::to_string(getpid()) + ".pem");
+  { std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n"; }
+  struct Case {
+    std::optional<std::string> base;
+    std::optional<std::string> ca_file;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, true},
+      {"https://127.0.0.1:4443", ca.string(), true},
+      {"https://localhost:4443", ca.string(), true},
+      {"https://127.0.0.1:4443", std::nullopt, false},
+      {std::nullopt, ca.string(), false},
+      {"http://127.0.0.1:4443", ca.string(), false},
+      {"https://example.org:4443", ca.string(), false},
+      {"https://127.0.0.1:4443", (fs::temp_directory_path() / "no-such-ca.pem").string(), false},
+      {"https://127.0.0.1:4443", fs::temp_directory_path().string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.value_or("(none)") + " " + c.ca_file.value_or("(none)"));
+    EXPECT_EQ(tovlane::desktop::test_host::peer_settings(c.base, c.ca_file).ok(), c.accepted);
+  }
+  fs::remove(ca);
+}
+
+TEST(TestHostWithPeerTest, HandsThePeersBaseAndCaToTheServerClient) {
+  auto peer = tovlane::test_peer::Peer::start();
+  ASSERT_TRUE(peer) << peer.error();
+  fs::path dir = fs::temp_directory_path() / ("tovlane-test-host-peer-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  {
+    TestHostProcess host(dir / "data", std::vector<std::string>{"--peer", (*peer)->base(), "--ca-file", (*peer)->ca_file().string()});
+    ASSERT_EQ(host.ready(), "READY");
+    httplib::Client client(host.url());
+    client.set_default_headers({{"X-Test-Host-Token", host.token()}});
+    auto server = nlohmann::json::parse(client.Get("/fake")->body)["server"];
+    EXPECT_EQ(server["api"], (*peer)->base());
+    EXPECT_EQ(server["identity"], (*peer)->base());
+    EXPECT_EQ(server["caFile"], (*peer)->ca_file().string());
+  }
+  {
+    TestHostProcess refused(dir / "data", std::vector<std::string>{"--peer", (*peer)->plain_base(), "--ca-file", (*peer)->ca_file().string()});
+    EXPECT_EQ(refused.ready(), "");
+    int status = refused.finish();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+  }
+  EXPECT_EQ((*peer)->plain().connections(), 0u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
