@@ -1,5 +1,6 @@
 #include "test_peer/peer.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -150,7 +151,14 @@ Expected<bool, std::string> Peer::listen() {
   int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) return fail(std::string("could not listen on 127.0.0.1"));
   base_ = "https://127.0.0.1:" + std::to_string(port);
-  listener_ = std::thread([this] { server_->listen_after_bind(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  listener_ = std::thread([this, ended] {
+    server_->listen_after_bind();
+    *ended = true;
+  });
+  // cpp-httplib's stop() does nothing until the server runs, so a peer
+  // stopped at once would leave its listener waiting for ever.
+  while (!server_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   auto plain_port = plain_.start();
   if (!plain_port) return fail(plain_port.error());
