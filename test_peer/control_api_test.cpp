@@ -12,21 +12,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ControlApiTest : public testing::Test {
+class ControlApiTest : public PeerFixture {
  protected:
   void SetUp() override {
-    auto started = Peer::start();
-    ASSERT_TRUE(started) << started.error();
-    peer_ = std::move(started).value();
-    control_ = std::make_unique<ControlApi>(*peer_);
-    client_ = trusting_client(*peer_);
+    PeerFixture::SetUp();
+    if (!HasFatalFailure()) control_ = std::make_unique<ControlApi>(*peer_);
   }
 
   httplib::Headers authorised() const { return {{"Authorization", "Bearer " + control_->token()}}; }
 
-  std::unique_ptr<Peer> peer_;
   std::unique_ptr<ControlApi> control_;
-  std::unique_ptr<httplib::SSLClient> client_;
 };
 
 TEST_F(ControlApiTest, RefusesRequestsWithoutTheRunsToken) {

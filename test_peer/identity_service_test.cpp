@@ -16,14 +16,8 @@ struct Tokens {
   std::int64_t expires_in = 0;
 };
 
-class IdentityServiceTest : public testing::Test {
+class IdentityServiceTest : public PeerFixture {
  protected:
-  void SetUp() override {
-    auto started = Peer::start();
-    ASSERT_TRUE(started) << started.error();
-    peer_ = std::move(started).value();
-    client_ = trusting_client(*peer_);
-  }
 
   int post(const std::string& path, const std::string& body) {
     auto response = client_->Post(path, body, "application/json");
@@ -57,9 +51,6 @@ class IdentityServiceTest : public testing::Test {
     auto response = client_->Get("/sync/changes?after=-1&limit=500", bearer(access_token));
     return response ? response->status : -1;
   }
-
-  std::unique_ptr<Peer> peer_;
-  std::unique_ptr<httplib::SSLClient> client_;
 };
 
 TEST_F(IdentityServiceTest, AskingForALinkNeedsAnAddress) {

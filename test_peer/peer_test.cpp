@@ -17,20 +17,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
 
-class PeerTest : public testing::Test {
+class PeerTest : public PeerFixture {
  protected:
-  void SetUp() override {
-    auto started = Peer::start();
-    ASSERT_TRUE(started) << started.error();
-    peer_ = std::move(started).value();
-  }
-
   // A client that trusts the run's CA (and nothing else) and verifies the peer.
   std::unique_ptr<httplib::SSLClient> client(std::chrono::milliseconds read_timeout = 5000ms) {
     return trusting_client(*peer_, read_timeout);
   }
-
-  std::unique_ptr<Peer> peer_;
 };
 
 TEST_F(PeerTest, AnswersAScriptedRouteAndLogsTheRequestAsSent) {

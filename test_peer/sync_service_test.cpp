@@ -71,13 +71,11 @@ void PrintTo(const PageBrief& page, std::ostream* out) {
   *out << "cursor " << page.cursor << (page.has_more ? " more}" : " end}");
 }
 
-class SyncServiceTest : public testing::Test {
+class SyncServiceTest : public PeerFixture {
  protected:
   void SetUp() override {
-    auto started = Peer::start();
-    ASSERT_TRUE(started) << started.error();
-    peer_ = std::move(started).value();
-    client_ = trusting_client(*peer_);
+    PeerFixture::SetUp();
+    if (HasFatalFailure()) return;
     token_ = peer_->identity().sign_in("a@b.c").access_token;
     sub_ = *peer_->identity().account_for_email("a@b.c");
   }
@@ -113,8 +111,6 @@ class SyncServiceTest : public testing::Test {
     return out;
   }
 
-  std::unique_ptr<Peer> peer_;
-  std::unique_ptr<httplib::SSLClient> client_;
   std::string token_;
   std::string sub_;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "test_peer/peer.h"
@@ -25,5 +26,19 @@ inline std::unique_ptr<httplib::SSLClient> trusting_client(
 }
 
 inline httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// A started peer and a client that trusts it, for each test.
+class PeerFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = Peer::start();
+    ASSERT_TRUE(started) << started.error();
+    peer_ = std::move(started).value();
+    client_ = trusting_client(*peer_);
+  }
+
+  std::unique_ptr<Peer> peer_;
+  std::unique_ptr<httplib::SSLClient> client_;
+};
 
 }  // namespace tovlane::test_peer

@@ -9,18 +9,7 @@
 namespace tovlane::test_peer {
 namespace {
 
-class UsageAndFilesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    auto started = Peer::start();
-    ASSERT_TRUE(started) << started.error();
-    peer_ = std::move(started).value();
-    client_ = trusting_client(*peer_);
-  }
-
-  std::unique_ptr<Peer> peer_;
-  std::unique_ptr<httplib::SSLClient> client_;
-};
+using UsageAndFilesTest = PeerFixture;
 
 TEST_F(UsageAndFilesTest, TheUsageEndpointKeepsEachEventAsSentAndAnswersTheStatusSet) {
   const std::string event = R"({"event":"app-started","version":"0.1.0"})";
