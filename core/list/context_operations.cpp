@@ -38,13 +38,14 @@ Expected<Unit, Error> check_nudge_minutes(std::optional<std::uint32_t> minutes) 
 Tovlane::Result<Uuid> Tovlane::create_context(const std::string& name) {
   auto clean = model::normalise_context_name(name);
   if (!clean) return fail(std::move(clean).error());
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  const std::vector<model::Context> live = visible->live_contexts();
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  const std::vector<model::Context> live = visible.live_contexts();
   if (live.size() >= model::limits::kContextsPerList) {
     return fail(Error(Error::Kind::TooManyContexts));
   }
-  std::string colour = choose_colour(visible->preferences, live);
+  std::string colour = choose_colour(visible.preferences, live);
   const Uuid id = new_id();
   TOVLANE_TRY(enqueue(CommandTarget::context(id),
                       model::CreateContext{std::move(*clean), std::move(colour)}));
@@ -54,13 +55,14 @@ Tovlane::Result<Uuid> Tovlane::create_context(const std::string& name) {
 Tovlane::Done Tovlane::rename_context(const std::optional<Uuid>& context, const std::string& name) {
   auto clean = model::normalise_context_name(name);
   if (!clean) return fail(std::move(clean).error());
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
   if (!context) {
-    if (visible->preferences.default_context_name == *clean) return Unit{};
+    if (visible.preferences.default_context_name == *clean) return Unit{};
     return enqueue(CommandTarget::preferences(), model::RenameDefaultContext{std::move(*clean)});
   }
-  auto live = visible->live_context(*context);
+  auto live = visible.live_context(*context);
   if (!live) return fail(std::move(live).error());
   if (live->name == *clean) return Unit{};
   return enqueue(CommandTarget::context(*context), model::RenameContext{std::move(*clean)});
@@ -70,14 +72,15 @@ Tovlane::Done Tovlane::recolour_context(const std::optional<Uuid>& context,
                                         const std::string& colour) {
   auto checked = model::validate_colour(colour);
   if (!checked) return fail(std::move(checked).error());
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
   if (!context) {
-    if (visible->preferences.default_context_colour == *checked) return Unit{};
+    if (visible.preferences.default_context_colour == *checked) return Unit{};
     return enqueue(CommandTarget::preferences(),
                    model::RecolourDefaultContext{std::move(*checked)});
   }
-  auto live = visible->live_context(*context);
+  auto live = visible.live_context(*context);
   if (!live) return fail(std::move(live).error());
   if (live->colour == *checked) return Unit{};
   return enqueue(CommandTarget::context(*context), model::RecolourContext{std::move(*checked)});
@@ -87,9 +90,10 @@ Tovlane::Done Tovlane::schedule_context(const Uuid& context,
                                         const std::vector<schedule::Window>& schedule) {
   auto checked = schedule::validate(schedule);
   if (!checked) return fail(std::move(checked).error());
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  auto live = visible->live_context(context);
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  auto live = visible.live_context(context);
   if (!live) return fail(std::move(live).error());
   if (live->schedule == *checked) return Unit{};
   return enqueue(CommandTarget::context(context), model::ScheduleContext{std::move(*checked)});
@@ -98,22 +102,24 @@ Tovlane::Done Tovlane::schedule_context(const Uuid& context,
 Tovlane::Done Tovlane::set_context_nudge(const std::optional<Uuid>& context,
                                          std::optional<std::uint32_t> minutes) {
   TOVLANE_TRY(check_nudge_minutes(minutes));
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
   if (!context) {
-    if (visible->preferences.default_context_nudge_minutes == minutes) return Unit{};
+    if (visible.preferences.default_context_nudge_minutes == minutes) return Unit{};
     return enqueue(CommandTarget::preferences(), model::ChangeDefaultContextNudge{minutes});
   }
-  auto live = visible->live_context(*context);
+  auto live = visible.live_context(*context);
   if (!live) return fail(std::move(live).error());
   if (live->nudge_minutes == minutes) return Unit{};
   return enqueue(CommandTarget::context(*context), model::ChangeContextNudge{minutes});
 }
 
 Tovlane::Done Tovlane::remove_context(const Uuid& context) {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  auto live = visible->live_context(context);
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  auto live = visible.live_context(context);
   if (!live) return fail(std::move(live).error());
   // Its items keep their contextId and pins; they now count as the default
   // context's.
@@ -121,25 +127,28 @@ Tovlane::Done Tovlane::remove_context(const Uuid& context) {
 }
 
 Tovlane::Done Tovlane::follow_schedule() {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
   // Cleared even when expired, so a stale switch does not linger.
-  if (!visible->preferences.context_switch) return Unit{};
+  if (!visible.preferences.context_switch) return Unit{};
   return enqueue(CommandTarget::preferences(), model::ClearContextSwitch{});
 }
 
 Tovlane::Done Tovlane::set_nudge_interval(std::uint32_t minutes) {
   TOVLANE_TRY(check_nudge_minutes(minutes));
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  if (visible->preferences.nudge_minutes == minutes) return Unit{};
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  if (visible.preferences.nudge_minutes == minutes) return Unit{};
   return enqueue(CommandTarget::preferences(), model::ChangeNudgeInterval{minutes});
 }
 
 Tovlane::Done Tovlane::set_nudge_sound(bool sound) {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  if (visible->preferences.nudge_sound == sound) return Unit{};
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  if (visible.preferences.nudge_sound == sound) return Unit{};
   return enqueue(CommandTarget::preferences(), model::ChangeNudgeSound{sound});
 }
 

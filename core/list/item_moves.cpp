@@ -9,13 +9,14 @@
 namespace tovlane {
 
 Tovlane::Done Tovlane::move_to(const Uuid& id, std::uint64_t index, Timestamp now) {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  auto item = model::existing_in(*visible, id);
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  auto item = model::existing_in(visible, id);
   if (!item) return fail(std::move(item).error());
 
   // The index counts what the user sees: awake open items, without this one.
-  std::vector<model::Item> others = visible->awake_items_in(visible->context_of(*item), now);
+  std::vector<model::Item> others = visible.awake_items_in(visible.context_of(*item), now);
   std::erase_if(others, [&](const model::Item& other) { return other.id == id; });
   const std::uint64_t n = others.size();
 
@@ -32,18 +33,19 @@ Tovlane::Done Tovlane::move_to(const Uuid& id, std::uint64_t index, Timestamp no
 }
 
 Tovlane::Done Tovlane::move_to_context(const Uuid& id, const std::optional<Uuid>& context) {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  auto item = model::existing_in(*visible, id);
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  auto item = model::existing_in(visible, id);
   if (!item) return fail(std::move(item).error());
   if (context) {
-    auto live = visible->live_context(*context);
+    auto live = visible.live_context(*context);
     if (!live) return fail(std::move(live).error());
   }
   // An item of a removed context already counts as the default context's.
-  if (visible->context_of(*item) == context) return Unit{};
+  if (visible.context_of(*item) == context) return Unit{};
 
-  const std::vector<model::Item> open = visible->open_items_in(context);
+  const std::vector<model::Item> open = visible.open_items_in(context);
   std::optional<std::string_view> last;
   if (!open.empty()) last = open.back().rank;
   return enqueue_for_item(

@@ -33,19 +33,20 @@ Tovlane::Result<Uuid> Tovlane::add(const std::string& title,
   auto clean_description = model::normalise_description(description);
   if (!clean_description) return fail(std::move(clean_description).error());
 
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
   if (context) {
-    auto live = visible->live_context(*context);
+    auto live = visible.live_context(*context);
     if (!live) return fail(std::move(live).error());
   }
   // Completed items count too, so the list stays bounded however it is used.
-  if (count_not_removed(*visible) >= model::limits::kItemsPerList) {
+  if (count_not_removed(visible) >= model::limits::kItemsPerList) {
     return fail(Error(Error::Kind::TooManyItems));
   }
 
   // Snoozed items keep their place, so "top" goes before a snoozed first item.
-  const std::vector<model::Item> open = visible->open_items_in(context);
+  const std::vector<model::Item> open = visible.open_items_in(context);
   std::string rank;
   if (at_bottom || open.empty()) {
     std::optional<std::string_view> last;
@@ -69,10 +70,10 @@ Tovlane::Result<Uuid> Tovlane::add_new(const std::string& title,
   if (!setting) return fail(std::move(setting).error());
   const model::NewItems new_items = *setting;
   // The item and its pin land together or not at all.
-  return store_.in_transaction([&](store::Store& store) -> Result<Uuid> {
+  return in_transaction([&]() -> Result<Uuid> {
     auto id = add(title, description, new_items.placement == model::Placement::Bottom, context);
     if (!id) return id;
-    if (new_items.pinned) TOVLANE_TRY(store.set_pinned(*id, true));
+    if (new_items.pinned) TOVLANE_TRY(store_.set_pinned(*id, true));
     return id;
   });
 }
@@ -100,9 +101,9 @@ Tovlane::Done Tovlane::complete(const Uuid& id) {
   if (!item) return fail(std::move(item).error());
   // Already completed: its pin stays too.
   if (item->status == model::Status::Completed) return Unit{};
-  return store_.in_transaction([&](store::Store& store) -> Done {
+  return in_transaction([&]() -> Done {
     TOVLANE_TRY(enqueue_for_item(id, model::CompleteItem{}));
-    return store.set_pinned(id, false);
+    return store_.set_pinned(id, false);
   });
 }
 
@@ -117,9 +118,9 @@ Tovlane::Done Tovlane::reopen(const Uuid& id) {
 Tovlane::Done Tovlane::remove(const Uuid& id) {
   auto item = existing(id);
   if (!item) return fail(std::move(item).error());
-  return store_.in_transaction([&](store::Store& store) -> Done {
+  return in_transaction([&]() -> Done {
     TOVLANE_TRY(enqueue_for_item(id, model::RemoveItem{}));
-    return store.set_pinned(id, false);
+    return store_.set_pinned(id, false);
   });
 }
 
@@ -157,9 +158,11 @@ Tovlane::Done Tovlane::pin(const Uuid& id) {
   // Completed items may be pinned; removed ones may not.
   auto item = existing(id);
   if (!item) return fail(std::move(item).error());
-  return store_.set_pinned(id, true);
+  return beside_visible([&] { return store_.set_pinned(id, true); });
 }
 
-Tovlane::Done Tovlane::unpin(const Uuid& id) { return store_.set_pinned(id, false); }
+Tovlane::Done Tovlane::unpin(const Uuid& id) {
+  return beside_visible([&] { return store_.set_pinned(id, false); });
+}
 
 }  // namespace tovlane

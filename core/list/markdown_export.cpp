@@ -8,10 +8,11 @@
 namespace tovlane {
 
 Tovlane::Result<std::string> Tovlane::export_markdown(const LocalZone& zone) {
-  auto visible = this->visible();
-  if (!visible) return fail(std::move(visible).error());
-  const std::vector<model::ContextView> contexts = queries::context_views(*visible);
-  return markdown::render(*visible, contexts, zone);
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  const model::Visible& visible = **kept;
+  const std::vector<model::ContextView> contexts = queries::context_views(visible);
+  return markdown::render(visible, contexts, zone);
 }
 
 }  // namespace tovlane

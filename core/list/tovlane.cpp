@@ -1,4 +1,5 @@
-// The change pipeline: building the visible state and queuing one change.
+// The change pipeline: building and keeping the visible state, and queuing
+// one change.
 #include "core/list/tovlane.h"
 
 #include <utility>
@@ -57,24 +58,59 @@ Tovlane Tovlane::with_store(store::Store store, std::shared_ptr<Clock> clock,
   return Tovlane(std::move(store), std::move(clock), std::move(random));
 }
 
-Tovlane::Result<model::Visible> Tovlane::visible() { return build_visible(Scope::Everything); }
-
-Tovlane::Result<model::Visible> Tovlane::visible_settings() {
-  return build_visible(Scope::ContextsAndPreferences);
+Tovlane::Result<model::Visible> Tovlane::visible() {
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  return **kept;
 }
 
-Tovlane::Result<model::Visible> Tovlane::build_visible(Scope scope) {
-  model::Visible visible;
-  const bool with_items = scope == Scope::Everything;
+Tovlane::Result<model::Visible> Tovlane::visible_settings() {
+  auto kept = kept_visible();
+  if (!kept) return fail(std::move(kept).error());
+  model::Visible settings;
+  settings.preferences = (*kept)->preferences;
+  settings.contexts = (*kept)->contexts;
+  return settings;
+}
 
-  if (with_items) {
-    auto items = store_.confirmed_items();
-    if (!items) return fail(std::move(items).error());
-    visible.items.reserve(items->size());
-    for (model::Item& item : *items) {
-      const Uuid id = item.id;
-      visible.items.insert_or_assign(id, std::move(item));
-    }
+Tovlane::Result<const model::Visible*> Tovlane::kept_visible() {
+  // Read before the rows, so that a write landing in between is seen next
+  // time rather than hidden.
+  auto generation = store_.write_generation();
+  if (!generation) return fail(std::move(generation).error());
+  if (kept_ && kept_->generation == *generation) return &kept_->visible;
+  kept_.reset();  // before building, so two lists are never held at once
+  auto built = build_visible();
+  if (!built) return fail(std::move(built).error());
+  ++rebuilds_;
+  kept_ = std::make_unique<Kept>(Kept{std::move(*built), *generation});
+  return &kept_->visible;
+}
+
+void Tovlane::replay_committed(std::span<const model::PendingCommand> commands,
+                               std::int64_t writes_before) {
+  // Kept from before some other write: it cannot be brought up to date.
+  if (!kept_ || kept_->generation.writes != writes_before) {
+    kept_.reset();
+    return;
+  }
+  // Taken out while it changes, so that a replay that throws leaves nothing
+  // half-changed behind.
+  std::unique_ptr<Kept> kept = std::move(kept_);
+  for (const model::PendingCommand& command : commands) replay_command(kept->visible, command);
+  kept->generation.writes = store_.writes();
+  kept_ = std::move(kept);
+}
+
+Tovlane::Result<model::Visible> Tovlane::build_visible() {
+  model::Visible visible;
+
+  auto items = store_.confirmed_items();
+  if (!items) return fail(std::move(items).error());
+  visible.items.reserve(items->size());
+  for (model::Item& item : *items) {
+    const Uuid id = item.id;
+    visible.items.insert_or_assign(id, std::move(item));
   }
 
   auto contexts = store_.confirmed_contexts();
@@ -90,10 +126,7 @@ Tovlane::Result<model::Visible> Tovlane::build_visible(Scope scope) {
 
   auto pending = store_.pending_commands();
   if (!pending) return fail(std::move(pending).error());
-  for (const model::PendingCommand& command : *pending) {
-    if (!with_items && command.target.kind() == CommandTarget::Kind::Item) continue;
-    replay_command(visible, command);
-  }
+  for (const model::PendingCommand& command : *pending) replay_command(visible, command);
 
   return visible;
 }
@@ -104,15 +137,22 @@ Tovlane::Done Tovlane::enqueue(const model::CommandTarget& target, model::Change
   command.target = target;
   command.change = std::move(change);
   command.queued_at = clock_->now();
+  const std::int64_t before = store_.writes();
   auto inserted = store_.insert_pending(command);
+  // The row was not written: the kept state, still current, stays as it is.
   if (!inserted) return fail(std::move(inserted).error());
+  if (held_) {
+    held_->commands.push_back(std::move(command));
+  } else {
+    replay_committed(std::span(&command, 1), before);
+  }
   return Unit{};
 }
 
 Tovlane::Result<model::Item> Tovlane::existing(const Uuid& id) {
-  auto visible = this->visible();
+  auto visible = kept_visible();
   if (!visible) return fail(std::move(visible).error());
-  return model::existing_in(*visible, id);
+  return model::existing_in(**visible, id);
 }
 
 }  // namespace tovlane

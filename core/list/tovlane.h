@@ -1,14 +1,22 @@
 #pragma once
 // The list's facade: every edit and every query of the list goes through it.
-// It keeps no list in memory: each call reads the confirmed rows, replays the
-// pending commands on top (the visible state) and, for an edit, appends one
-// pending command. Pins are the only other thing it writes.
+// The list it answers from is the visible state: the confirmed rows with the
+// pending commands replayed on top. An edit appends one pending command (pins
+// and this computer's settings are the only other things it writes).
+//
+// The facade keeps the visible state it last built, tagged with the store's
+// write generation. A read at the same generation answers from it; any other
+// write (the sync client's, a raw statement, another connection) moves the
+// generation, and the next read builds it again from the database. The
+// facade's own edits replay their command onto the kept state once it is
+// committed, so an edit costs one append, never a rebuild.
 //
 // No lock of its own: every caller holds the list lock, so the checks an
 // operation makes on the visible state still hold when it writes.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +29,7 @@
 #include "core/model/change.h"
 #include "core/model/command_target.h"
 #include "core/model/error.h"
+#include "core/model/pending_command.h"
 #include "core/model/records.h"
 #include "core/model/schedule_window.h"
 #include "core/list/local_zone.h"
@@ -50,16 +59,19 @@ class Tovlane {
 
   // --- Change pipeline (tovlane.cpp) ---
 
-  // The confirmed rows with every pending command replayed in queue order.
+  // A copy of the confirmed rows with every pending command replayed in
+  // queue order.
   Result<model::Visible> visible();
-  // The same with the contexts and the preferences only (no items are read
-  // or replayed): all that the active context and the nudge settings need,
-  // at a fraction of the cost.
+  // The same with the contexts and the preferences only: all that the
+  // active context and the nudge settings need, without copying the items.
   Result<model::Visible> visible_settings();
   // Appends one pending command for the target, stamped with the clock.
   Done enqueue(const model::CommandTarget& target, model::Change change);
   // A copy of the item when it exists and is not removed, else ItemNotFound.
   Result<model::Item> existing(const Uuid& id);
+  // How many times the visible state was built from the database, for tests
+  // and benchmarks that check the kept state is used.
+  std::uint64_t rebuilds() const { return rebuilds_; }
 
   // --- Items (item_operations.cpp, item_moves.cpp) ---
   // An absent context id is the default context throughout.
@@ -152,9 +164,36 @@ class Tovlane {
   Result<std::string> export_markdown(const LocalZone& zone);
 
  private:
-  enum class Scope { Everything, ContextsAndPreferences };
   enum class ActionPlace { Last, Next };
-  Result<model::Visible> build_visible(Scope scope);
+  // The visible state as last built and the generation it stands for.
+  struct Kept {
+    model::Visible visible;
+    store::WriteGeneration generation;
+  };
+  // Commands queued inside a facade transaction, replayed once it commits.
+  struct HeldReplays {
+    std::int64_t writes_at_start = 0;
+    std::vector<model::PendingCommand> commands;
+  };
+
+  Result<model::Visible> build_visible();
+  // The kept visible state, built again first when the store's generation
+  // moved. Valid until the next call into the facade; never changed by the
+  // caller.
+  Result<const model::Visible*> kept_visible();
+  // Replays commands that the store committed onto the kept state, when it
+  // was current just before they were written (`writes_before`); otherwise
+  // drops it.
+  void replay_committed(std::span<const model::PendingCommand> commands,
+                        std::int64_t writes_before);
+  // Runs `work` (a store write that leaves the visible state as it is: pins,
+  // settings of this computer) keeping the kept state current.
+  template <class Work>
+  auto beside_visible(Work work);
+  // Runs `work` in one store transaction. The commands it queues reach the
+  // kept state only if the transaction commits.
+  template <class Work>
+  auto in_transaction(Work work);
   // add_action and add_next_action check alike and differ only in the rank.
   Result<Uuid> add_action_at(const Uuid& item_id, const std::string& text, ActionPlace place);
 
@@ -172,6 +211,33 @@ class Tovlane {
   store::Store store_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<RandomSource> random_;
+  std::unique_ptr<Kept> kept_;
+  std::optional<HeldReplays> held_;
+  std::uint64_t rebuilds_ = 0;
 };
+
+template <class Work>
+auto Tovlane::beside_visible(Work work) {
+  const std::int64_t before = store_.writes();
+  auto result = work();
+  if (kept_ && kept_->generation.writes == before) kept_->generation.writes = store_.writes();
+  return result;
+}
+
+template <class Work>
+auto Tovlane::in_transaction(Work work) {
+  // Cleared on every way out, so commands of a failed transaction are
+  // never replayed.
+  struct Release {
+    std::optional<HeldReplays>& held;
+    ~Release() { held.reset(); }
+  } release{held_};
+  held_.emplace(HeldReplays{store_.writes(), {}});
+  auto result = store_.in_transaction([&](store::Store&) { return work(); });
+  // A failed transaction was rolled back, which moved the generation: the
+  // kept state stays as it was and the next read builds it again.
+  if (result.ok()) replay_committed(held_->commands, held_->writes_at_start);
+  return result;
+}
 
 }  // namespace tovlane

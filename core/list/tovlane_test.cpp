@@ -40,8 +40,6 @@ TEST_F(VisibleTest, SettingsViewHasTheSameContextsAndPreferencesWithoutItems) {
   ASSERT_TRUE(list().rename_context(*work, "Office").ok());
   ASSERT_TRUE(list().set_nudge_interval(30).ok());
   ASSERT_TRUE(list().add("pending", std::nullopt, true, *work).ok());
-  // Unreadable items do not matter to the settings view: it never reads them.
-  exec("UPDATE confirmed_items SET notes = '{'");
 
   auto settings = list().visible_settings();
   ASSERT_TRUE(settings.ok()) << settings.error();
@@ -49,6 +47,23 @@ TEST_F(VisibleTest, SettingsViewHasTheSameContextsAndPreferencesWithoutItems) {
   ASSERT_EQ(settings->contexts.size(), 1u);
   EXPECT_EQ(settings->contexts.at(*work).name, "Office");
   EXPECT_EQ(settings->preferences.nudge_minutes, 30u);
+}
+
+// The list keeps the state it read; one read inside a transaction that is
+// then rolled back must not outlive the rollback.
+TEST_F(VisibleTest, AStateReadInsideARolledBackTransactionIsNotKept) {
+  model::Item row = confirmed_item("confirmed", "M");
+  insert_confirmed_item(row);
+  auto abandoned = store().in_transaction([&](store::Store&) -> Expected<Unit, model::Error> {
+    exec("UPDATE confirmed_items SET title = 'uncommitted'");
+    auto seen = list().existing(row.id);
+    EXPECT_TRUE(seen.ok() && seen->title == "uncommitted");
+    return fail(model::Error::storage("abandoned"));
+  });
+  ASSERT_FALSE(abandoned.ok());
+  auto after = list().existing(row.id);
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_EQ(after->title, "confirmed");
 }
 
 TEST_F(VisibleTest, EnqueueStampsTheClockAtFullPrecision) {

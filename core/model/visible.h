@@ -1,7 +1,7 @@
 #pragma once
 // The list as the user sees it now: the confirmed records with every pending
-// change replayed onto them. Built afresh for each operation and dropped when
-// it ends, so nothing here is cached or indexed.
+// change replayed onto them. Nothing here is indexed: the queries sort what
+// they take from it.
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +20,8 @@ struct Visible {
   // are unordered: every list taken from them is sorted before it is given out.
   std::unordered_map<Uuid, Item> items;
   std::unordered_map<Uuid, Context> contexts;
+
+  bool operator==(const Visible&) const = default;
 
   // The item's effective context: its contextId while that names a live
   // context, otherwise the default context (absent). The item is not rewritten.

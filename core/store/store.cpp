@@ -39,6 +39,22 @@ Expected<Statement, model::Error> Store::prepare(std::string_view sql) {
   return Statement::prepare(connection_.get(), sql);
 }
 
+std::int64_t Store::writes() const {
+  // Both only grow, so their sum moves whenever either does.
+  return static_cast<std::int64_t>(sqlite3_total_changes64(connection_.get())) + rollbacks_;
+}
+
+Expected<WriteGeneration, model::Error> Store::write_generation() {
+  auto statement = prepare("PRAGMA data_version");
+  if (!statement) return fail(std::move(statement).error());
+  auto has_row = statement->step();
+  if (!has_row) return fail(std::move(has_row).error());
+  if (!*has_row) return fail(model::Error::storage("PRAGMA data_version gave no row"));
+  auto version = statement->int64(0);
+  if (!version) return fail(std::move(version).error());
+  return WriteGeneration{writes(), *version};
+}
+
 Expected<Unit, model::Error> Store::back_up(const std::string& path) {
   const std::optional<std::string> uri = sqlite_file_uri(path);
   if (!uri) return fail(model::Error::storage("the backup path holds a NUL byte"));
@@ -51,6 +67,7 @@ Expected<Unit, model::Error> Store::back_up(const std::string& path) {
 Expected<Unit, model::Error> Store::begin_transaction() {
   TOVLANE_TRY(execute_batch(connection_.get(), "BEGIN IMMEDIATE"));
   in_transaction_ = true;
+  writes_at_begin_ = writes();
   held_session_.reset();
   return Unit{};
 }
@@ -63,6 +80,7 @@ Expected<Unit, model::Error> Store::commit_transaction() {
     if (!sqlite3_get_autocommit(connection_.get())) {
       (void)execute_batch(connection_.get(), "ROLLBACK");
     }
+    note_rollback();
     in_transaction_ = false;
     held_session_.reset();
     return committed;
@@ -73,7 +91,13 @@ Expected<Unit, model::Error> Store::commit_transaction() {
   return Unit{};
 }
 
+void Store::note_rollback() {
+  // Undoing nothing changes nothing a reader could have seen.
+  if (writes() != writes_at_begin_) ++rollbacks_;
+}
+
 Expected<Unit, model::Error> Store::rollback_transaction() {
+  note_rollback();
   in_transaction_ = false;
   held_session_.reset();
   // Some failures (a full disk, an I/O error) make SQLite roll back by

@@ -25,6 +25,18 @@
 
 namespace tovlane::store {
 
+// Where the database stands: two readings are equal only while nothing was
+// written. `writes` moves with every row this store's connection writes
+// (SQLite counts them, so every statement moves it, whichever code ran it)
+// and with every rollback of a transaction that wrote, which can undo what
+// a reader saw inside it; `data_version` moves with every commit of another connection
+// (PRAGMA data_version).
+struct WriteGeneration {
+  std::int64_t writes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const WriteGeneration&) const = default;
+};
+
 class Store {
  public:
   // What a device-setting decoder yields: T of its json::Result<T>.
@@ -120,6 +132,13 @@ class Store {
   Expected<model::Usage, model::Error> usage();
   Expected<Unit, model::Error> set_usage(const model::Usage& usage);
 
+  // The database's generation now. Readers that keep what they read compare
+  // it with the generation they read at. Schema migrations run only while
+  // the store opens, before anyone can read.
+  Expected<WriteGeneration, model::Error> write_generation();
+  // The generation's `writes` alone, read without a statement.
+  std::int64_t writes() const;
+
   // A statement on the store's connection, for the row operations.
   Expected<Statement, model::Error> prepare(std::string_view sql);
 
@@ -133,6 +152,7 @@ class Store {
   Expected<Unit, model::Error> begin_transaction();
   Expected<Unit, model::Error> commit_transaction();
   Expected<Unit, model::Error> rollback_transaction();
+  void note_rollback();
 
   Expected<Unit, model::Error> move_legacy_session();
   Expected<std::optional<std::string>, model::Error> read_legacy_session_row();
@@ -145,6 +165,9 @@ class Store {
   Connection connection_;
   std::shared_ptr<CredentialStore> credentials_;
   bool in_transaction_ = false;
+  // Rollbacks of transactions that wrote, part of the generation's `writes`.
+  std::int64_t rollbacks_ = 0;
+  std::int64_t writes_at_begin_ = 0;
   // A session change made inside the running transaction, waiting for its
   // COMMIT: the credential store cannot roll back with the database.
   std::optional<std::optional<std::string>> held_session_;

@@ -32,8 +32,7 @@ CommandResult change(App& app, Lists& lists, F operation, const char* usage_even
 CommandResult add_item(App& app, Lists& lists, const std::string& title, const OptionalText& description) {
   return list_change_knowing_nudges(app, lists, [&](ListFacade& list, KnownNudges& nudges) -> Reply {
     // One read of the contexts and preferences gives the active context and
-    // the nudge settings: adding an item changes neither, and leaving the
-    // items out spares a rebuild of the whole list.
+    // the nudge settings: adding an item changes neither.
     auto visible = list.visible_settings();
     TOVLANE_TRY(visible);
     const Timestamp at = now();

@@ -22,7 +22,7 @@ JsonText as_json(std::string text) { return JsonText::verbatim(std::move(text));
 // Records the switch unless the list already says the same.
 Expected<Unit, model::Error> record_switch(ListFacade& list, const std::optional<Uuid>& context, Timestamp at,
                                            const LocalZone& zone) {
-  auto visible = list.visible();
+  auto visible = list.visible_settings();
   TOVLANE_TRY(visible);
   if (context) TOVLANE_TRY(visible->live_context(*context));
   const std::vector<model::Context> live = visible->live_contexts();

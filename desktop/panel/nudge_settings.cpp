@@ -8,9 +8,9 @@ namespace tovlane::desktop {
 
 std::optional<NudgeSettings> nudge_settings(Tovlane& list, Timestamp now, const LocalZone& zone) {
   // The four answers (active context, preferences, context list, interval)
-  // come from one visible state: the caller holds `Lists`, so reading it
-  // once per answer would give the same result at four times the cost.
-  auto visible = list.visible();
+  // come from one visible state: the caller holds `Lists`. None needs the
+  // items, so they are not copied.
+  auto visible = list.visible_settings();
   if (!visible) return std::nullopt;
   return nudge_settings(*visible, now, zone);
 }
