@@ -1,8 +1,10 @@
 // One edit as a page makes it: `add_item` and then the `snapshot` that every
 // page asks for on "items-changed", both through the host's command table on
 // the in-memory platform (the list-change form with its nudge refresh and
-// event, the reply written as text). Compare with BM_Snapshot of the same
-// run: the round trip reads the list a few times more and writes once.
+// event, the reply written as text). BM_EditRoundTrip answers from the state
+// the list keeps, as the app does between syncs; BM_EditRoundTripCold builds
+// that state again for every edit, as the first edit after a sync does.
+// Compare with BM_ReadRowsBaseline of the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -58,13 +60,26 @@ struct Host {
     return answer;
   }
 
-  // Puts the list back as it was before the add, off the clock.
-  void undo_add(const std::string& id_json) {
+  // Puts the list back as it was before the add, straight in the database,
+  // so that the next read builds the list again.
+  void undo_add_behind_the_list(const std::string& id_json) {
     auto list = lists->list->lock();
     auto statement = (*list)->store().prepare("DELETE FROM pending_commands WHERE seq = (SELECT max(seq) FROM pending_commands)");
     if (!statement || !statement->run()) throw std::runtime_error("BM_EditRoundTrip: undo failed");
+    if (!(*list)->unpin(id_of(id_json))) throw std::runtime_error("BM_EditRoundTrip: unpin failed");
+  }
+
+  // Removes the new item through the list, which keeps its state (removed
+  // items do not count towards the limit).
+  void remove_added(const std::string& id_json) {
+    auto list = lists->list->lock();
+    if (!(*list)->remove(id_of(id_json))) throw std::runtime_error("BM_EditRoundTrip: remove failed");
+  }
+
+  static Uuid id_of(const std::string& id_json) {
     auto id = Uuid::parse(nlohmann::json::parse(id_json).get<std::string>());
-    if (!id || !(*list)->unpin(*id)) throw std::runtime_error("BM_EditRoundTrip: unpin failed");
+    if (!id) throw std::runtime_error("BM_EditRoundTrip: not an id");
+    return *id;
   }
 
   QueuedMainThread main_thread;
@@ -77,20 +92,30 @@ struct Host {
   CommandTable table = build_command_table();
 };
 
-void BM_EditRoundTrip(benchmark::State& state) {
+void edit_round_trip(benchmark::State& state, bool cold) {
   Host host(bench::copy_of_fixture(static_cast<int>(state.range(0))));
+  // The pages' first snapshot, before the clock starts.
+  host.invoke("snapshot", "{}");
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string id = host.invoke("add_item", R"({"title":"A new item from the benchmark","description":null})");
     const std::string snapshot = host.invoke("snapshot", "{}");
     bytes = snapshot.size();
     state.PauseTiming();
-    host.undo_add(id);
+    if (cold) {
+      host.undo_add_behind_the_list(id);
+    } else {
+      host.remove_added(id);
+    }
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_EditRoundTrip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+void BM_EditRoundTrip(benchmark::State& state) { edit_round_trip(state, false); }
+void BM_EditRoundTripCold(benchmark::State& state) { edit_round_trip(state, true); }
+
+BENCHMARK(BM_EditRoundTrip)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditRoundTripCold)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

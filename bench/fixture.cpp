@@ -198,4 +198,10 @@ Tovlane open_facade(const std::string& path) {
                              std::make_shared<SeededRandom>(99));
 }
 
+void make_cold(benchmark::State& state, Tovlane& list) {
+  state.PauseTiming();
+  must(list.store().set_usage(model::Usage{}));
+  state.ResumeTiming();
+}
+
 }  // namespace tovlane::bench

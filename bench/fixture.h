@@ -5,6 +5,8 @@
 // removed contexts with 3 schedule windows each, 500 pins, and a given number
 // of pending commands on top. Each size is built once per process, in a
 // temporary folder removed at exit.
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,5 +29,9 @@ std::string copy_of_fixture(int pending);
 
 // A facade over the database at `path`, with a fixed clock and seed.
 Tovlane open_facade(const std::string& path);
+
+// Off the clock, a write the facade does not make (as the sync client's
+// are), so that its next read builds the visible state again.
+void make_cold(benchmark::State& state, Tovlane& list);
 
 }  // namespace tovlane::bench

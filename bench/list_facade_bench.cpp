@@ -1,8 +1,10 @@
 // The cost of building the visible state through the facade, against a
 // baseline that only reads the same rows and parses their JSON columns, and
-// the cost of one add_new on top of it. The argument is the number of
-// pending commands.
+// the cost of one add_new on top of it, each once cold (the state built
+// from the database, as at start-up or after a sync) and once with the
+// state the facade kept. The argument is the number of pending commands.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -77,8 +79,28 @@ void BM_ReadRowsBaseline(benchmark::State& state) {
   }
 }
 
+// The cold build; the nudge interval is read so that no copy of the state
+// is counted.
 void BM_Visible(benchmark::State& state) {
+  tovlane::Tovlane list = open_facade(copy_of_fixture(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    tovlane::bench::make_cold(state, list);
+    auto minutes = list.nudge_minutes(std::nullopt);
+    if (!minutes) {
+      state.SkipWithError(minutes.error().message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(*minutes);
+  }
+}
+
+// A copy of the kept state, as visible() gives it. The counter is the heap
+// the kept state takes.
+void BM_VisibleKept(benchmark::State& state) {
   tovlane::Tovlane list = open_facade(fixture_database(static_cast<int>(state.range(0))));
+  const std::size_t heap_before = mallinfo2().uordblks;
+  if (!list.nudge_minutes(std::nullopt)) throw std::runtime_error("BM_VisibleKept: build failed");
+  const std::size_t kept_bytes = mallinfo2().uordblks - heap_before;
   for (auto _ : state) {
     auto visible = list.visible();
     if (!visible) {
@@ -87,23 +109,33 @@ void BM_Visible(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(visible->items.size());
   }
+  state.counters["kept_MB"] = static_cast<double>(kept_bytes) / (1024.0 * 1024.0);
 }
 
-// One add_new (bottom placement, pinned: the change and its pin in one
-// transaction). The fixture holds exactly the 5,000 items the list allows,
-// so one confirmed item is dropped first; after each add the new command and
-// pin are deleted again, off the clock, so every iteration sees one state.
-void BM_AddNew(benchmark::State& state) {
-  tovlane::Tovlane list = open_facade(copy_of_fixture(static_cast<int>(state.range(0))));
-  auto run = [&](const char* sql) {
-    auto statement = list.store().prepare(sql);
-    if (!statement || !statement->run()) throw std::runtime_error("BM_AddNew: setup failed");
-  };
-  run("DELETE FROM confirmed_items WHERE rowid = (SELECT max(rowid) FROM confirmed_items "
-      "WHERE removed = 0)");
+void run_sql(tovlane::Tovlane& list, const char* sql) {
+  auto statement = list.store().prepare(sql);
+  if (!statement || !statement->run()) throw std::runtime_error("setup failed");
+}
+
+// A copy of the fixture ready for adds: the fixture holds exactly the 5,000
+// items the list allows, so one confirmed item is dropped; new items are
+// added at the bottom and pinned (the change and its pin in one
+// transaction).
+tovlane::Tovlane open_for_adds(int pending) {
+  tovlane::Tovlane list = open_facade(copy_of_fixture(pending));
+  run_sql(list, "DELETE FROM confirmed_items WHERE rowid = (SELECT max(rowid) FROM confirmed_items "
+                "WHERE removed = 0)");
   if (!list.store().set_new_items({tovlane::model::Placement::Bottom, true})) {
-    throw std::runtime_error("BM_AddNew: setting failed");
+    throw std::runtime_error("setting failed");
   }
+  return list;
+}
+
+// One add_new, cold: after each add the new command and pin are deleted
+// again straight in the database, off the clock, so every iteration sees one
+// state and builds it.
+void BM_AddNew(benchmark::State& state) {
+  tovlane::Tovlane list = open_for_adds(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto id = list.add_new("A new item from the benchmark", std::nullopt, std::nullopt);
     if (!id) {
@@ -111,17 +143,38 @@ void BM_AddNew(benchmark::State& state) {
       return;
     }
     state.PauseTiming();
-    run("DELETE FROM pending_commands WHERE seq = (SELECT max(seq) FROM pending_commands)");
+    run_sql(list, "DELETE FROM pending_commands WHERE seq = (SELECT max(seq) FROM pending_commands)");
     if (!list.unpin(*id)) throw std::runtime_error("BM_AddNew: unpin failed");
     state.ResumeTiming();
   }
+}
+
+// One add_new on the kept state: each new item is removed again through the
+// facade, off the clock, which keeps the state (removed items do not count
+// towards the limit).
+void BM_AddNewKept(benchmark::State& state) {
+  tovlane::Tovlane list = open_for_adds(static_cast<int>(state.range(0)));
+  if (!list.nudge_minutes(std::nullopt)) throw std::runtime_error("BM_AddNewKept: build failed");
+  for (auto _ : state) {
+    auto id = list.add_new("A new item from the benchmark", std::nullopt, std::nullopt);
+    if (!id) {
+      state.SkipWithError(id.error().message().c_str());
+      return;
+    }
+    state.PauseTiming();
+    if (!list.remove(*id)) throw std::runtime_error("BM_AddNewKept: remove failed");
+    state.ResumeTiming();
+  }
+  state.counters["rebuilds"] = static_cast<double>(list.rebuilds());
 }
 
 // Side by side for each queue length: baseline, visible state, one add.
 #define TOVLANE_SIDE_BY_SIDE(pending)                                                   \
   BENCHMARK(BM_ReadRowsBaseline)->Arg(pending)->Unit(benchmark::kMillisecond);         \
   BENCHMARK(BM_Visible)->Arg(pending)->Unit(benchmark::kMillisecond);                  \
-  BENCHMARK(BM_AddNew)->Arg(pending)->Unit(benchmark::kMillisecond)
+  BENCHMARK(BM_VisibleKept)->Arg(pending)->Unit(benchmark::kMillisecond);              \
+  BENCHMARK(BM_AddNew)->Arg(pending)->Unit(benchmark::kMillisecond);                   \
+  BENCHMARK(BM_AddNewKept)->Arg(pending)->Unit(benchmark::kMillisecond)
 TOVLANE_SIDE_BY_SIDE(0);
 TOVLANE_SIDE_BY_SIDE(1000);
 TOVLANE_SIDE_BY_SIDE(20000);

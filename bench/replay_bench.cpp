@@ -1,5 +1,6 @@
 // Replay of a long queue of pending item changes onto a large confirmed list:
-// the cost every list operation pays when it builds the visible state.
+// the cost of each build of the visible state (at start-up and after a
+// sync).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -15,12 +15,26 @@ namespace {
 
 using model::Error;
 
-std::size_t count_not_removed(const model::Visible& visible) {
-  std::size_t count = 0;
+// What adding needs to know of the list, from one pass over it: the items
+// that are not removed, and the lowest and highest rank among the open items
+// of the target context (snoozed ones included).
+struct AddScan {
+  std::size_t not_removed = 0;
+  std::optional<std::string_view> lowest_rank;
+  std::optional<std::string_view> highest_rank;
+};
+
+AddScan scan_for_add(const model::Visible& visible, const std::optional<Uuid>& context) {
+  AddScan scan;
   for (const auto& [id, item] : visible.items) {
-    if (!item.removed) ++count;
+    if (item.removed) continue;
+    ++scan.not_removed;
+    if (item.status != model::Status::Open || visible.context_of(item) != context) continue;
+    const std::string_view rank = item.rank;
+    if (!scan.lowest_rank || rank < *scan.lowest_rank) scan.lowest_rank = rank;
+    if (!scan.highest_rank || rank > *scan.highest_rank) scan.highest_rank = rank;
   }
-  return count;
+  return scan;
 }
 
 }  // namespace
@@ -40,20 +54,18 @@ Tovlane::Result<Uuid> Tovlane::add(const std::string& title,
     auto live = visible.live_context(*context);
     if (!live) return fail(std::move(live).error());
   }
+  const AddScan scan = scan_for_add(visible, context);
   // Completed items count too, so the list stays bounded however it is used.
-  if (count_not_removed(visible) >= model::limits::kItemsPerList) {
+  if (scan.not_removed >= model::limits::kItemsPerList) {
     return fail(Error(Error::Kind::TooManyItems));
   }
 
   // Snoozed items keep their place, so "top" goes before a snoozed first item.
-  const std::vector<model::Item> open = visible.open_items_in(context);
   std::string rank;
-  if (at_bottom || open.empty()) {
-    std::optional<std::string_view> last;
-    if (!open.empty()) last = open.back().rank;
-    rank = rank::between(last, std::nullopt, *random_);
+  if (at_bottom || !scan.lowest_rank) {
+    rank = rank::between(scan.highest_rank, std::nullopt, *random_);
   } else {
-    rank = rank::between(std::nullopt, std::string_view(open.front().rank), *random_);
+    rank = rank::between(std::nullopt, scan.lowest_rank, *random_);
   }
 
   const Uuid id = new_id();

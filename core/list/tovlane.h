@@ -129,7 +129,7 @@ class Tovlane {
   Done set_nudge_sound(bool sound);
 
   // --- Queries and export (list_queries.cpp, markdown_export.cpp) ---
-  // Each builds the visible state once and changes nothing; `now` is an
+  // Each reads the visible state once and changes nothing; `now` is an
   // instant, `zone` the local time zone that schedules and export times
   // are read in.
 

@@ -56,19 +56,6 @@ std::vector<model::Item> snoozed_items_in(const model::Visible& visible,
   return snoozed;
 }
 
-std::uint64_t completed_count_in(const model::Visible& visible,
-                                 const std::optional<Uuid>& context) {
-  // Counted in place: copying and ordering the items only to count them
-  // would cost a snapshot more than everything else it does.
-  std::uint64_t count = 0;
-  for (const auto& [id, item] : visible.items) {
-    if (!item.removed && item.status == model::Status::Completed &&
-        visible.context_of(item) == context)
-      ++count;
-  }
-  return count;
-}
-
 std::vector<model::Item> items_waking_between(const model::Visible& visible, Timestamp from,
                                               Timestamp to) {
   std::vector<model::Item> waking;
@@ -114,10 +101,25 @@ model::Snapshot snapshot(const model::Visible& visible, std::span<const Uuid> pi
   const std::optional<Uuid> active = active_context(visible, now, zone);
   const std::unordered_set<Uuid> pins = open_pins(visible, pinned);
 
+  // One pass over the whole list finds the active context's open items and
+  // counts its completed ones: looking up each item's context is most of
+  // what a snapshot costs once the list is built.
+  std::vector<model::Item> open;
+  std::uint64_t completed = 0;
+  for (const auto& [id, item] : visible.items) {
+    if (item.removed || visible.context_of(item) != active) continue;
+    if (item.status == model::Status::Open) {
+      open.push_back(item);
+    } else if (item.status == model::Status::Completed) {
+      ++completed;
+    }
+  }
+  model::sort_by_rank(open);
+
   model::Snapshot snapshot;
-  // One pass splits the open items (already in rank order) into the awake
-  // ones the panel lists and the snoozed ones.
-  for (model::Item& item : visible.open_items_in(active)) {
+  // The open items, now in rank order, split into the awake ones the panel
+  // lists and the snoozed ones.
+  for (model::Item& item : open) {
     if (snoozed_at(item, now)) {
       snapshot.snoozed.push_back(std::move(item));
     } else {
@@ -126,7 +128,7 @@ model::Snapshot snapshot(const model::Visible& visible, std::span<const Uuid> pi
     }
   }
   model::sort_by_wake_time(snapshot.snoozed);
-  snapshot.completed_count = completed_count_in(visible, active);
+  snapshot.completed_count = completed;
   snapshot.contexts = context_views(visible);
   snapshot.active_context_id = active;
   snapshot.switched_by_hand = switched_by_hand(visible.preferences, now);

@@ -1,7 +1,7 @@
 #pragma once
 // The answers the list's queries give, worked out from one visible state.
-// The facade builds the visible state once per call and asks these, so a
-// snapshot reads the database once however many parts it has. Pure
+// The facade asks these of the one visible state it keeps, so a snapshot
+// reads the database at most once however many parts it has. Pure
 // functions: no clock, no store; an absent context id is the default context.
 #include <cstdint>
 #include <optional>
@@ -40,9 +40,6 @@ std::uint32_t nudge_minutes(const model::Visible& visible, const std::optional<U
 // wake times in rank order.
 std::vector<model::Item> snoozed_items_in(const model::Visible& visible,
                                           const std::optional<Uuid>& context, Timestamp now);
-
-// How many completed items the context has.
-std::uint64_t completed_count_in(const model::Visible& visible, const std::optional<Uuid>& context);
 
 // Open items of every context whose snooze ends in (from, to], by wake time.
 std::vector<model::Item> items_waking_between(const model::Visible& visible, Timestamp from,
