@@ -131,30 +131,14 @@ tovlane::Tovlane open_for_adds(int pending) {
   return list;
 }
 
-// One add_new, cold: after each add the new command and pin are deleted
+// One add_new. Cold: after each add the new command and pin are deleted
 // again straight in the database, off the clock, so every iteration sees one
-// state and builds it.
-void BM_AddNew(benchmark::State& state) {
-  tovlane::Tovlane list = open_for_adds(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto id = list.add_new("A new item from the benchmark", std::nullopt, std::nullopt);
-    if (!id) {
-      state.SkipWithError(id.error().message().c_str());
-      return;
-    }
-    state.PauseTiming();
-    run_sql(list, "DELETE FROM pending_commands WHERE seq = (SELECT max(seq) FROM pending_commands)");
-    if (!list.unpin(*id)) throw std::runtime_error("BM_AddNew: unpin failed");
-    state.ResumeTiming();
-  }
-}
-
-// One add_new on the kept state: each new item is removed again through the
+// state and builds it. Kept: each new item is removed again through the
 // facade, off the clock, which keeps the state (removed items do not count
 // towards the limit).
-void BM_AddNewKept(benchmark::State& state) {
+void add_new(benchmark::State& state, bool cold) {
   tovlane::Tovlane list = open_for_adds(static_cast<int>(state.range(0)));
-  if (!list.nudge_minutes(std::nullopt)) throw std::runtime_error("BM_AddNewKept: build failed");
+  if (!list.nudge_minutes(std::nullopt)) throw std::runtime_error("add_new: build failed");
   for (auto _ : state) {
     auto id = list.add_new("A new item from the benchmark", std::nullopt, std::nullopt);
     if (!id) {
@@ -162,11 +146,19 @@ void BM_AddNewKept(benchmark::State& state) {
       return;
     }
     state.PauseTiming();
-    if (!list.remove(*id)) throw std::runtime_error("BM_AddNewKept: remove failed");
+    if (cold) {
+      run_sql(list, "DELETE FROM pending_commands WHERE seq = (SELECT max(seq) FROM pending_commands)");
+      if (!list.unpin(*id)) throw std::runtime_error("add_new: unpin failed");
+    } else if (!list.remove(*id)) {
+      throw std::runtime_error("add_new: remove failed");
+    }
     state.ResumeTiming();
   }
   state.counters["rebuilds"] = static_cast<double>(list.rebuilds());
 }
+
+void BM_AddNew(benchmark::State& state) { add_new(state, true); }
+void BM_AddNewKept(benchmark::State& state) { add_new(state, false); }
 
 // Side by side for each queue length: baseline, visible state, one add.
 #define TOVLANE_SIDE_BY_SIDE(pending)                                                   \

@@ -38,17 +38,18 @@ constexpr std::int64_t kStartSeconds = 1741006800;  // a Monday, 09:00 UTC
 
 // Refused writes, switched on and off by another connection: a row in
 // `faults` makes every write of that kind fail inside SQLite.
-constexpr const char* kFaultTriggers =
-    "CREATE TABLE faults (kind TEXT PRIMARY KEY);"
+constexpr const char* kFaultSchema[] = {
+    "CREATE TABLE faults (kind TEXT PRIMARY KEY)",
     "CREATE TRIGGER refuse_queue BEFORE INSERT ON pending_commands "
     "WHEN EXISTS (SELECT 1 FROM faults WHERE kind = 'queue') "
-    "BEGIN SELECT RAISE(ABORT, 'queue refused'); END;"
+    "BEGIN SELECT RAISE(ABORT, 'queue refused'); END",
     "CREATE TRIGGER refuse_pin BEFORE INSERT ON pinned_items "
     "WHEN EXISTS (SELECT 1 FROM faults WHERE kind = 'pins') "
-    "BEGIN SELECT RAISE(ABORT, 'pins refused'); END;"
+    "BEGIN SELECT RAISE(ABORT, 'pins refused'); END",
     "CREATE TRIGGER refuse_unpin BEFORE DELETE ON pinned_items "
     "WHEN EXISTS (SELECT 1 FROM faults WHERE kind = 'pins') "
-    "BEGIN SELECT RAISE(ABORT, 'pins refused'); END;";
+    "BEGIN SELECT RAISE(ABORT, 'pins refused'); END",
+};
 
 template <class T>
 T must(Expected<T, model::Error> result) {
@@ -105,7 +106,7 @@ class KeptListRun {
     path_ = (folder_ / "tovlane.db").string();
     list_.emplace(Tovlane::with_store(open_store(), clock_, random_));
     other_.emplace(open_store());
-    EXPECT_TRUE(run_batch(kFaultTriggers));
+    for (const char* sql : kFaultSchema) must(run_sql(*other_, sql));
     reference_ = must(fresh().visible());
     // Built once before the first step, as start-up does.
     must(list().visible());
@@ -220,21 +221,6 @@ class KeptListRun {
     return must(store::Store::open(path_, std::make_shared<store::MemoryCredentialStore>()));
   }
   Tovlane fresh() { return Tovlane::with_store(open_store(), clock_, std::make_shared<SeededRandom>(0)); }
-
-  bool run_batch(const std::string& sql) {
-    std::size_t start = 0;
-    while (start < sql.size()) {
-      // Split at each statement's end; the triggers' own semicolons sit
-      // inside BEGIN ... END and are followed by " END".
-      std::size_t end = sql.find(';', start);
-      while (end != std::string::npos && sql.compare(end + 1, 4, " END") == 0) end = sql.find(';', end + 1);
-      if (end == std::string::npos) end = sql.size();
-      const std::string statement = sql.substr(start, end + 1 - start);
-      if (!run_sql(*other_, statement)) return false;
-      start = end + 1;
-    }
-    return true;
-  }
 
   std::uint64_t below(std::uint64_t bound) { return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(steps_); }
   template <class T>
