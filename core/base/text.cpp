@@ -1,5 +1,7 @@
 #include "core/base/text.h"
 
+#include <glib.h>
+
 #include "core/base/utf8.h"
 
 namespace tovlane {
@@ -62,6 +64,14 @@ std::string_view prefix_within_utf16(std::string_view text, std::size_t max_unit
     pos += decoded.length;
   }
   return text.substr(0, pos);
+}
+
+std::string lower_case(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::string(text);
+  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+  std::string result(lowered);
+  g_free(lowered);
+  return result;
 }
 
 }  // namespace tovlane

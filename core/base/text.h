@@ -2,6 +2,7 @@
 // Unicode text helpers over UTF-8 strings. Text limits of the list are counted
 // in UTF-16 code units, as the pages count them.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tovlane {
@@ -20,6 +21,10 @@ bool is_white_space(char32_t code_point);
 
 // The text without White_Space code points at either end.
 std::string_view trim_white_space(std::string_view text);
+
+// The Unicode lower-case mapping (which may change the length). Text that is
+// not UTF-8 keeps its bytes.
+std::string lower_case(std::string_view text);
 
 // The longest prefix of the text that takes at most max_units UTF-16 code
 // units and ends on a code point boundary (a surrogate pair is never split).

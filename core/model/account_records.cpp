@@ -1,6 +1,13 @@
 #include "core/model/account_records.h"
 
+#include <sodium.h>
+
+#include <ostream>
 #include <span>
+#include <vector>
+
+#include "core/base/json_object_scan.h"
+#include "core/base/text.h"
 
 namespace tovlane::model {
 namespace {
@@ -28,7 +35,118 @@ json::Result<std::optional<json::ReadType<F>>> decode_optional(std::string_view 
   return json::decode(text, [&](const json::Value& value) { return json::read_optional(value, read); });
 }
 
+// The payload of a "header.payload.signature" token: the text between the
+// first and the second dot, or everything after a lone dot.
+std::optional<std::string_view> token_payload(std::string_view token) {
+  const std::size_t first = token.find('.');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view rest = token.substr(first + 1);
+  return rest.substr(0, rest.find('.'));
+}
+
+// Strict base64url without padding (trailing "=" are dropped first): any
+// other character, a dangling sixth of a byte or stray bits fail.
+std::optional<std::string> decode_base64url(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::vector<unsigned char> bytes(text.size() * 3 / 4 + 1);
+  std::size_t length = 0;
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(bytes.data()), length);
+}
+
+Claims claims_of(std::string_view access_token) {
+  const std::optional<std::string_view> payload = token_payload(access_token);
+  if (!payload) return {};
+  const std::optional<std::string> bytes = decode_base64url(*payload);
+  if (!bytes) return {};
+  auto claims = Claims::read(*bytes);
+  return claims.ok() ? *claims : Claims{};
+}
+
+const char* redacted(bool present) { return present ? "<redacted>" : "null"; }
+
 }  // namespace
+
+json::Result<Tokens> Tokens::read(std::string_view bytes) {
+  return json::scan_document(bytes, [](json::Scanner& scanner) -> json::Result<Tokens> {
+    static constexpr json::Key kKeys[] = {
+        {"accessToken", json::kRequired}, {"refreshToken", json::kRequired}, {"expiresIn", json::kRequired}};
+    auto object = json::ObjectScan::open(scanner, kKeys, "struct Tokens");
+    TOVLANE_TRY(object);
+    Tokens out;
+    while (true) {
+      auto key = object->next();
+      TOVLANE_TRY(key);
+      if (!*key) return out;
+      switch (**key) {
+        case 0: TOVLANE_TRY(json::scan_field(scanner, json::read_string, out.access_token)); break;
+        case 1: TOVLANE_TRY(json::scan_field(scanner, json::read_string, out.refresh_token)); break;
+        default: TOVLANE_TRY(json::scan_field(scanner, json::read_i64, out.expires_in)); break;
+      }
+    }
+  });
+}
+
+json::Result<Claims> Claims::read(std::string_view bytes) {
+  return json::scan_document(bytes, [](json::Scanner& scanner) -> json::Result<Claims> {
+    static constexpr json::Key kKeys[] = {{"sub"}, {"email"}};
+    auto object = json::ObjectScan::open(scanner, kKeys, "struct Claims");
+    TOVLANE_TRY(object);
+    Claims out;
+    while (true) {
+      auto key = object->next();
+      TOVLANE_TRY(key);
+      if (!*key) return out;
+      TOVLANE_TRY(json::scan_optional_field(scanner, json::read_string, **key == 0 ? out.sub : out.email));
+    }
+  });
+}
+
+Session Session::from_tokens(Tokens tokens, Timestamp now) {
+  Claims claims = claims_of(tokens.access_token);
+  return Session{std::move(claims.sub), std::move(claims.email), std::move(tokens.access_token),
+                 now.plus_seconds(tokens.expires_in), std::move(tokens.refresh_token)};
+}
+
+bool Session::needs_refresh(Timestamp now) const { return access_expires_at < now.plus_seconds(120); }
+
+std::string SignInRequest::normalise_email(std::string_view address) {
+  return lower_case(trim_white_space(address));
+}
+
+bool SignInRequest::has_expired(Timestamp now) const { return now > requested_at.plus_seconds(900); }
+
+bool SignInRequest::is_for(const std::optional<std::string>& address) const {
+  return address && normalise_email(*address) == email;
+}
+
+std::ostream& operator<<(std::ostream& out, const Tokens& tokens) {
+  return out << "Tokens{accessToken: <redacted>, refreshToken: <redacted>, expiresIn: " << tokens.expires_in
+             << "}";
+}
+
+std::ostream& operator<<(std::ostream& out, const Claims& claims) {
+  return out << "Claims{sub: " << redacted(claims.sub.has_value()) << ", email: " << redacted(claims.email.has_value())
+             << "}";
+}
+
+std::ostream& operator<<(std::ostream& out, const Session& session) {
+  return out << "Session{sub: " << redacted(session.sub.has_value())
+             << ", email: " << redacted(session.email.has_value())
+             << ", accessToken: <redacted>, accessExpiresAt: " << session.access_expires_at
+             << ", refreshToken: <redacted>}";
+}
+
+std::ostream& operator<<(std::ostream& out, const SignInRequest& request) {
+  return out << "SignInRequest{email: <redacted>, requestedAt: " << request.requested_at << "}";
+}
+
+std::ostream& operator<<(std::ostream& out, const ListAccount& account) {
+  return out << "ListAccount{sub: <redacted>, email: " << redacted(account.email.has_value()) << "}";
+}
 
 void write(json::Writer& writer, const Session& session) {
   writer.begin_object();

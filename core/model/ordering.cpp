@@ -22,16 +22,6 @@ bool rank_then_id(const Record& a, const Record& b) {
   return a.id < b.id;
 }
 
-// The Unicode lower-case mapping of a name. Text that is not UTF-8 (which no
-// reader lets through) keeps its bytes rather than tripping GLib.
-std::string lower_case(const std::string& name) {
-  if (!is_valid_utf8(name)) return name;
-  gchar* lowered = g_utf8_strdown(name.data(), static_cast<gssize>(name.size()));
-  std::string result(lowered);
-  g_free(lowered);
-  return result;
-}
-
 }  // namespace
 
 void sort_actions(std::vector<Action>& actions) {

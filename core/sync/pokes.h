@@ -1,0 +1,43 @@
+#pragma once
+// The sync service's event stream, read as server-sent events: one item for
+// every event named "poke". Only "event:" lines and the blank line that ends
+// an event are read; everything else is passed over.
+#include <memory>
+#include <string>
+
+#include "core/sync/transfer.h"
+
+namespace tovlane::sync {
+
+// The open event stream; dropping it closes its connection.
+class EventStream {
+ public:
+  virtual ~EventStream() = default;
+  // Blocks until a poke arrives (true) or the stream ends (false): its end,
+  // a failed read, bytes that are not UTF-8, a line over 65,536 bytes, or a
+  // wait for bytes longer than the stream's timeout. Once it has ended it
+  // ends again at once. Nothing is reported; the caller reconnects.
+  virtual bool next() = 0;
+};
+
+class Pokes final : public EventStream {
+ public:
+  // Takes the connection and its exchange, whose head said 2xx.
+  Pokes(std::unique_ptr<https::Connection> connection, std::unique_ptr<https::Transfer> transfer);
+  ~Pokes() override;
+
+  bool next() override;
+
+  // Bytes read from the connection at a time, and the longest line.
+  static constexpr std::size_t kBufferBytes = 8192;
+  static constexpr std::size_t kMaxLineBytes = 65536;
+
+ private:
+  bool read_line(std::string& line);
+
+  std::unique_ptr<https::Connection> connection_;
+  std::unique_ptr<https::Transfer> transfer_;  // ends before its connection
+  bool ended_ = false;
+};
+
+}  // namespace tovlane::sync

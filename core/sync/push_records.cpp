@@ -1,0 +1,60 @@
+#include "core/sync/push_records.h"
+
+#include "core/base/json_object_scan.h"
+
+namespace tovlane::sync {
+namespace {
+
+using json::Key;
+using json::kRequired;
+using json::Scanner;
+
+json::Result<Outcome> read_outcome(const json::Value& value) {
+  return json::read_enum<Outcome>(value, {{"applied", Outcome::Applied}, {"rejected", Outcome::Rejected}});
+}
+
+json::Result<Uuid> read_command_id(const json::Value& value) {
+  if (!value.is_string()) return fail(json::invalid_type(value, "a formatted UUID string"));
+  return json::read_uuid(value);
+}
+
+json::Result<PushResult> scan_result(Scanner& s) {
+  static constexpr Key kKeys[] = {{"commandId", kRequired}, {"outcome", kRequired}, {"version"}, {"reason"}};
+  auto object = json::ObjectScan::open(s, kKeys, "struct PushResult");
+  TOVLANE_TRY(object);
+  PushResult out;
+  while (true) {
+    auto key = object->next();
+    TOVLANE_TRY(key);
+    if (!*key) return out;
+    switch (**key) {
+      case 0: TOVLANE_TRY(json::scan_field(s, read_command_id, out.command_id)); break;
+      case 1: TOVLANE_TRY(json::scan_field(s, read_outcome, out.outcome)); break;
+      case 2: TOVLANE_TRY(json::scan_optional_field(s, json::read_i64, out.version)); break;
+      default: TOVLANE_TRY(json::scan_optional_field(s, json::read_string, out.reason)); break;
+    }
+  }
+}
+
+json::Result<PushResponse> scan_response(Scanner& s) {
+  static constexpr Key kKeys[] = {{"results", kRequired}};
+  auto object = json::ObjectScan::open(s, kKeys, "struct PushResponse");
+  TOVLANE_TRY(object);
+  PushResponse out;
+  while (true) {
+    auto key = object->next();
+    TOVLANE_TRY(key);
+    if (!*key) return out;
+    auto results = json::scan_array(s, scan_result);
+    TOVLANE_TRY(results);
+    out.results = std::move(results).value();
+  }
+}
+
+}  // namespace
+
+json::Result<PushResponse> read_push_response(std::string_view bytes) {
+  return json::scan_document(bytes, scan_response);
+}
+
+}  // namespace tovlane::sync
