@@ -130,7 +130,8 @@ ServerResult<std::unique_ptr<EventStream>> Http::open_stream(std::string_view ac
   auto transfer = send(*connection, call);
   TOVLANE_TRY(transfer);
   TOVLANE_TRY(checked((*transfer)->head()));
-  return std::unique_ptr<EventStream>(std::make_unique<Pokes>(std::move(connection), std::move(transfer).value()));
+  return std::unique_ptr<EventStream>(std::make_unique<Pokes>(
+      std::make_unique<TransferSource>(std::move(connection), std::move(transfer).value())));
 }
 
 ServerResult<Unit> Http::request_sign_in_link(std::string_view email) const {

@@ -5,10 +5,6 @@
 #include "core/base/text.h"
 
 namespace tovlane::sync {
-Pokes::Pokes(std::unique_ptr<https::Connection> connection, std::unique_ptr<https::Transfer> transfer)
-    : connection_(std::move(connection)), transfer_(std::move(transfer)) {}
-
-Pokes::~Pokes() { transfer_.reset(); }
 
 bool Pokes::next() {
   std::string line;
@@ -33,21 +29,36 @@ bool Pokes::next() {
 // false at the end of the body and on any failure.
 bool Pokes::read_line(std::string& line) {
   line.clear();
-  std::string& buffer = transfer_->body();
   while (true) {
-    const std::size_t feed = buffer.find('\n');
-    const std::size_t take = feed == std::string::npos ? buffer.size() : feed + 1;
-    if (line.size() + take > kMaxLineBytes) return false;  // "a stream line is too long"
-    line.append(buffer, 0, take);
-    buffer.erase(0, take);
+    const std::size_t feed = buffer_.find('\n');
+    const std::size_t take = feed == std::string::npos ? buffer_.size() : feed + 1;
+    if (line.size() + take > kMaxLineBytes) return false;  // a stream line is too long
+    line.append(buffer_, 0, take);
+    buffer_.erase(0, take);
     if (feed != std::string::npos) break;
-    if (transfer_->body_done()) {
+    if (!source_->fill(buffer_)) {
       if (line.empty()) return false;
-      break;
+      break;  // the body's last line, without a line feed
     }
-    if (transfer_->wait_body() != CURLE_OK) return false;
   }
   return is_valid_utf8(line);
+}
+
+TransferSource::TransferSource(std::unique_ptr<https::Connection> connection,
+                               std::unique_ptr<https::Transfer> transfer)
+    : connection_(std::move(connection)), transfer_(std::move(transfer)) {}
+
+TransferSource::~TransferSource() { transfer_.reset(); }
+
+bool TransferSource::fill(std::string& buffer) {
+  std::string& received = transfer_->body();
+  while (received.empty()) {
+    if (transfer_->body_done()) return false;
+    if (transfer_->wait_body() != CURLE_OK) return false;
+  }
+  buffer.append(received);
+  received.clear();
+  return true;
 }
 
 }  // namespace tovlane::sync

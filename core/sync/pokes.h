@@ -20,11 +20,18 @@ class EventStream {
   virtual bool next() = 0;
 };
 
+// Where the stream's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Appends the next bytes to `buffer` (which holds at most kBufferBytes
+  // unread ones); false at the end of the body or on any failure.
+  virtual bool fill(std::string& buffer) = 0;
+};
+
 class Pokes final : public EventStream {
  public:
-  // Takes the connection and its exchange, whose head said 2xx.
-  Pokes(std::unique_ptr<https::Connection> connection, std::unique_ptr<https::Transfer> transfer);
-  ~Pokes() override;
+  explicit Pokes(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
   bool next() override;
 
@@ -35,9 +42,22 @@ class Pokes final : public EventStream {
  private:
   bool read_line(std::string& line);
 
+  std::unique_ptr<ByteSource> source_;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+// The body of an exchange whose head said 2xx, as a ByteSource; it owns the
+// connection, so dropping it closes the connection.
+class TransferSource final : public ByteSource {
+ public:
+  TransferSource(std::unique_ptr<https::Connection> connection, std::unique_ptr<https::Transfer> transfer);
+  ~TransferSource() override;
+  bool fill(std::string& buffer) override;
+
+ private:
   std::unique_ptr<https::Connection> connection_;
   std::unique_ptr<https::Transfer> transfer_;  // ends before its connection
-  bool ended_ = false;
 };
 
 }  // namespace tovlane::sync
