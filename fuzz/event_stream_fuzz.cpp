@@ -7,27 +7,12 @@
 #include <string>
 
 #include "core/sync/pokes.h"
+#include "core/sync/testing/chunked_source.h"
 
 namespace {
 
-class Pieces final : public tovlane::sync::ByteSource {
- public:
-  Pieces(std::string body, std::size_t piece) : body_(std::move(body)), piece_(piece) {}
-  bool fill(std::string& buffer) override {
-    if (offset_ >= body_.size()) return false;
-    buffer.append(body_, offset_, piece_);
-    offset_ += piece_;
-    return true;
-  }
-
- private:
-  std::string body_;
-  std::size_t piece_;
-  std::size_t offset_ = 0;
-};
-
 int count_pokes(const std::string& body, std::size_t piece) {
-  tovlane::sync::Pokes pokes(std::make_unique<Pieces>(body, piece));
+  tovlane::sync::Pokes pokes(std::make_unique<tovlane::sync::testing::ChunkedSource>(body, piece));
   int count = 0;
   while (pokes.next()) ++count;
   if (pokes.next()) std::abort();  // an ended stream stays ended

@@ -7,17 +7,12 @@
 // in table order. The values of known keys are parsed and handed to the
 // ordinary typed readers, so their messages are the same as everywhere else.
 //
-//   Result<Page> read_page(json::Scanner& scanner) {
+//   Result<Page> read_page(json::Scanner& s) {
 //     static constexpr json::Key kKeys[] = {{"items", json::kRequired}, {"cursor"}};
-//     auto object = json::ObjectScan::open(scanner, kKeys, "struct Page");
-//     TOVLANE_TRY(object);
-//     Page out;
-//     while (true) {
-//       auto key = object->next();
-//       TOVLANE_TRY(key);
-//       if (!*key) return out;
-//       ... switch (**key) reading the value at the cursor ...
-//     }
+//     return json::scan_object<Page>(s, kKeys, "struct Page", [&](Page& page, std::size_t key) {
+//       if (key == 0) return json::scan_field(s, read_items, page.items);
+//       return json::scan_optional_field(s, json::read_i64, page.cursor);
+//     });
 //   }
 #include <cstdint>
 #include <optional>
@@ -80,6 +75,21 @@ Result<Unit> scan_optional_field(Scanner& scanner, F read, std::optional<T>& out
   TOVLANE_TRY(scan_field(scanner, read, value));
   out = std::move(value);
   return Unit{};
+}
+
+// The record of the object at the cursor: `field(record, index)` reads the
+// value of each known key (json::Result<Unit>), in the order given.
+template <class Record, class Field>
+Result<Record> scan_object(Scanner& scanner, std::span<const Key> keys, std::string_view expected, Field field) {
+  auto object = ObjectScan::open(scanner, keys, expected);
+  TOVLANE_TRY(object);
+  Record out;
+  while (true) {
+    auto key = object->next();
+    TOVLANE_TRY(key);
+    if (!*key) return out;
+    TOVLANE_TRY(field(out, **key));
+  }
 }
 
 // The value type T of a scanning reader returning Result<T>.

@@ -15,17 +15,11 @@ struct Pair {
 
 Result<Pair> scan_pair(Scanner& s) {
   static constexpr Key kKeys[] = {{"name", kRequired}, {"size"}, {"tag", kRequired}};
-  auto object = ObjectScan::open(s, kKeys, "struct Pair");
-  TOVLANE_TRY(object);
-  Pair out;
-  while (true) {
-    auto key = object->next();
-    TOVLANE_TRY(key);
-    if (!*key) return out;
-    if (**key == 0) TOVLANE_TRY(scan_field(s, read_string, out.name));
-    else if (**key == 1) TOVLANE_TRY(scan_optional_field(s, read_i64, out.size));
-    else TOVLANE_TRY(s.skip());
-  }
+  return scan_object<Pair>(s, kKeys, "struct Pair", [&](Pair& out, std::size_t key) {
+    if (key == 0) return scan_field(s, read_string, out.name);
+    if (key == 1) return scan_optional_field(s, read_i64, out.size);
+    return s.skip();
+  });
 }
 
 std::string outcome(std::string_view text) {

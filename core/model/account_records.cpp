@@ -71,37 +71,25 @@ const char* redacted(bool present) { return present ? "<redacted>" : "null"; }
 }  // namespace
 
 json::Result<Tokens> Tokens::read(std::string_view bytes) {
-  return json::scan_document(bytes, [](json::Scanner& scanner) -> json::Result<Tokens> {
+  return json::scan_document(bytes, [](json::Scanner& s) {
     static constexpr json::Key kKeys[] = {
         {"accessToken", json::kRequired}, {"refreshToken", json::kRequired}, {"expiresIn", json::kRequired}};
-    auto object = json::ObjectScan::open(scanner, kKeys, "struct Tokens");
-    TOVLANE_TRY(object);
-    Tokens out;
-    while (true) {
-      auto key = object->next();
-      TOVLANE_TRY(key);
-      if (!*key) return out;
-      switch (**key) {
-        case 0: TOVLANE_TRY(json::scan_field(scanner, json::read_string, out.access_token)); break;
-        case 1: TOVLANE_TRY(json::scan_field(scanner, json::read_string, out.refresh_token)); break;
-        default: TOVLANE_TRY(json::scan_field(scanner, json::read_i64, out.expires_in)); break;
+    return json::scan_object<Tokens>(s, kKeys, "struct Tokens", [&](Tokens& out, std::size_t key) {
+      switch (key) {
+        case 0: return json::scan_field(s, json::read_string, out.access_token);
+        case 1: return json::scan_field(s, json::read_string, out.refresh_token);
+        default: return json::scan_field(s, json::read_i64, out.expires_in);
       }
-    }
+    });
   });
 }
 
 json::Result<Claims> Claims::read(std::string_view bytes) {
-  return json::scan_document(bytes, [](json::Scanner& scanner) -> json::Result<Claims> {
+  return json::scan_document(bytes, [](json::Scanner& s) {
     static constexpr json::Key kKeys[] = {{"sub"}, {"email"}};
-    auto object = json::ObjectScan::open(scanner, kKeys, "struct Claims");
-    TOVLANE_TRY(object);
-    Claims out;
-    while (true) {
-      auto key = object->next();
-      TOVLANE_TRY(key);
-      if (!*key) return out;
-      TOVLANE_TRY(json::scan_optional_field(scanner, json::read_string, **key == 0 ? out.sub : out.email));
-    }
+    return json::scan_object<Claims>(s, kKeys, "struct Claims", [&](Claims& out, std::size_t key) {
+      return json::scan_optional_field(s, json::read_string, key == 0 ? out.sub : out.email);
+    });
   });
 }
 

@@ -1,4 +1,5 @@
 #include "core/sync/pokes.h"
+#include "core/sync/testing/chunked_source.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,11 @@
 namespace tovlane::sync {
 namespace {
 
-// Hands out a body in pieces of `piece` bytes, then ends.
-class ChunkedSource final : public ByteSource {
- public:
-  ChunkedSource(std::string body, std::size_t piece) : body_(std::move(body)), piece_(piece) {}
-  bool fill(std::string& buffer) override {
-    if (offset_ >= body_.size()) return false;
-    buffer.append(body_, offset_, piece_);
-    offset_ += piece_;
-    return true;
-  }
-
- private:
-  std::string body_;
-  std::size_t piece_;
-  std::size_t offset_ = 0;
-};
-
 // The number of pokes before the iteration ends, for several piece sizes.
 std::vector<int> pokes_in(const std::string& body) {
   std::vector<int> counts;
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, Pokes::kBufferBytes}) {
-    Pokes pokes(std::make_unique<ChunkedSource>(body, piece));
+    Pokes pokes(std::make_unique<testing::ChunkedSource>(body, piece));
     int count = 0;
     while (pokes.next()) ++count;
     EXPECT_FALSE(pokes.next()) << "an ended stream stays ended";

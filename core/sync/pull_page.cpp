@@ -19,28 +19,13 @@ json::Result<model::Status> read_status(const json::Value& value) {
   return model::read_status(value);
 }
 
-// Runs `field(index)` for every known key of the object at the cursor.
-template <class Record, class Field>
-json::Result<Record> scan_record(Scanner& scanner, std::span<const Key> keys, std::string_view expected,
-                                 Field field) {
-  auto object = json::ObjectScan::open(scanner, keys, expected);
-  TOVLANE_TRY(object);
-  Record out;
-  while (true) {
-    auto key = object->next();
-    TOVLANE_TRY(key);
-    if (!*key) return out;
-    TOVLANE_TRY(field(out, **key));
-  }
-}
-
 json::Result<PulledItem> scan_item(Scanner& s) {
   static constexpr Key kKeys[] = {
       {"id", kRequired},      {"contextId"},           {"title", kRequired},   {"description"},
       {"rank", kRequired},    {"status", kRequired},   {"snoozedUntil"},       {"notes"},
       {"actions"},            {"completedAt"},         {"removed", kRequired}, {"version", kRequired},
       {"changeSeq", kRequired}};
-  return scan_record<PulledItem>(s, kKeys, "struct PulledItem", [&](PulledItem& item, std::size_t key) {
+  return json::scan_object<PulledItem>(s, kKeys, "struct PulledItem", [&](PulledItem& item, std::size_t key) {
     switch (key) {
       case 0: return scan_field(s, json::read_uuid, item.id);
       case 1: return scan_optional_field(s, json::read_uuid, item.context_id);
@@ -63,7 +48,7 @@ json::Result<PulledContext> scan_context(Scanner& s) {
   static constexpr Key kKeys[] = {{"id", kRequired},      {"name", kRequired},    {"colour", kRequired},
                                   {"schedule", kRequired}, {"nudgeMinutes"},       {"removed", kRequired},
                                   {"version", kRequired},  {"changeSeq", kRequired}};
-  return scan_record<PulledContext>(s, kKeys, "struct PulledContext", [&](PulledContext& context, std::size_t key) {
+  return json::scan_object<PulledContext>(s, kKeys, "struct PulledContext", [&](PulledContext& context, std::size_t key) {
     switch (key) {
       case 0: return scan_field(s, json::read_uuid, context.id);
       case 1: return scan_field(s, json::read_string, context.name);
@@ -86,7 +71,7 @@ json::Result<PulledPreferences> scan_preferences(Scanner& s) {
                                   {"contextSwitch"},
                                   {"version", kRequired},
                                   {"changeSeq", kRequired}};
-  return scan_record<PulledPreferences>(
+  return json::scan_object<PulledPreferences>(
       s, kKeys, "struct PulledPreferences", [&](PulledPreferences& preferences, std::size_t key) {
         switch (key) {
           case 0: return scan_field(s, json::read_string, preferences.default_context_name);
@@ -113,7 +98,7 @@ json::Result<Unit> scan_into(Scanner& s, F scan, T& out) {
 json::Result<PullPage> scan_page(Scanner& s) {
   static constexpr Key kKeys[] = {
       {"items", kRequired}, {"contexts"}, {"preferences"}, {"cursor", kRequired}, {"hasMore", kRequired}};
-  return scan_record<PullPage>(s, kKeys, "struct PullPage", [&](PullPage& page, std::size_t key) -> json::Result<Unit> {
+  return json::scan_object<PullPage>(s, kKeys, "struct PullPage", [&](PullPage& page, std::size_t key) -> json::Result<Unit> {
     switch (key) {
       case 0: return scan_into(s, [](Scanner& s) { return json::scan_array(s, scan_item); }, page.items);
       case 1: return scan_into(s, [](Scanner& s) { return json::scan_array(s, scan_context); }, page.contexts);

@@ -20,35 +20,25 @@ json::Result<Uuid> read_command_id(const json::Value& value) {
 
 json::Result<PushResult> scan_result(Scanner& s) {
   static constexpr Key kKeys[] = {{"commandId", kRequired}, {"outcome", kRequired}, {"version"}, {"reason"}};
-  auto object = json::ObjectScan::open(s, kKeys, "struct PushResult");
-  TOVLANE_TRY(object);
-  PushResult out;
-  while (true) {
-    auto key = object->next();
-    TOVLANE_TRY(key);
-    if (!*key) return out;
-    switch (**key) {
-      case 0: TOVLANE_TRY(json::scan_field(s, read_command_id, out.command_id)); break;
-      case 1: TOVLANE_TRY(json::scan_field(s, read_outcome, out.outcome)); break;
-      case 2: TOVLANE_TRY(json::scan_optional_field(s, json::read_i64, out.version)); break;
-      default: TOVLANE_TRY(json::scan_optional_field(s, json::read_string, out.reason)); break;
+  return json::scan_object<PushResult>(s, kKeys, "struct PushResult", [&](PushResult& out, std::size_t key) {
+    switch (key) {
+      case 0: return json::scan_field(s, read_command_id, out.command_id);
+      case 1: return json::scan_field(s, read_outcome, out.outcome);
+      case 2: return json::scan_optional_field(s, json::read_i64, out.version);
+      default: return json::scan_optional_field(s, json::read_string, out.reason);
     }
-  }
+  });
 }
 
 json::Result<PushResponse> scan_response(Scanner& s) {
   static constexpr Key kKeys[] = {{"results", kRequired}};
-  auto object = json::ObjectScan::open(s, kKeys, "struct PushResponse");
-  TOVLANE_TRY(object);
-  PushResponse out;
-  while (true) {
-    auto key = object->next();
-    TOVLANE_TRY(key);
-    if (!*key) return out;
-    auto results = json::scan_array(s, scan_result);
-    TOVLANE_TRY(results);
-    out.results = std::move(results).value();
-  }
+  return json::scan_object<PushResponse>(s, kKeys, "struct PushResponse",
+                                         [&](PushResponse& out, std::size_t) -> json::Result<Unit> {
+                                           auto results = json::scan_array(s, scan_result);
+                                           TOVLANE_TRY(results);
+                                           out.results = std::move(results).value();
+                                           return Unit{};
+                                         });
 }
 
 }  // namespace
