@@ -323,7 +323,17 @@ TEST_F(HttpTest, TheEventStreamYieldsPokesAndClosesWhenDropped) {
   EXPECT_TRUE(peer_->streams().wait_for_disconnects("acc", 1, 10s));
   ASSERT_TRUE(peer_->streams().wait_for_open("acc", 0, 10s));
 
-  // A silent stream ends the iteration after the stream's timeout.
+  // A body that ends and a silent stream both end the iteration.
+  auto closing = http.open_stream("acc");
+  ASSERT_TRUE(closing.ok());
+  ASSERT_TRUE(peer_->streams().wait_for_open("acc", 1, 10s));
+  peer_->streams().send("acc", "event: poke\n\n");
+  peer_->streams().close("acc");
+  EXPECT_TRUE((*closing)->next());
+  EXPECT_FALSE((*closing)->next());
+  EXPECT_FALSE((*closing)->next());
+  ASSERT_TRUE(peer_->streams().wait_for_open("acc", 0, 10s));
+
   peer_->streams().set_heartbeat(0ms);
   const Http impatient = client(10s, 300ms);
   auto silent = impatient.open_stream("acc");
