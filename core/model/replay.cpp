@@ -4,17 +4,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/base/overloaded.h"
 #include "core/model/ordering.h"
 
 namespace tovlane::model {
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 Action* find_action(Item& item, const Uuid& action_id) {
   auto found = std::find_if(item.actions.begin(), item.actions.end(),

@@ -80,6 +80,14 @@ ServerResult<Unit> Http::send_unread(const Call& call) const {
   return checked((*transfer)->head());
 }
 
+template <class Read>
+auto Http::send_reading(const Call& call, Read read) const {
+  auto transfer = send(https::Connection::of_this_thread(), call);
+  using Answer = decltype(read_json_answer(**transfer, read));
+  if (!transfer.ok()) return Answer(fail(std::move(transfer).error()));
+  return read_json_answer(**transfer, read);
+}
+
 ServerResult<PullPage> Http::pull_page(std::string_view access_token, std::int64_t after,
                                        std::uint32_t limit) const {
   const Call call{.url = api_url_ + "/sync/changes?after=" + std::to_string(after) +
@@ -87,9 +95,7 @@ ServerResult<PullPage> Http::pull_page(std::string_view access_token, std::int64
                   .bearer = access_token,
                   .timeout = options_.request_timeout,
                   .body = json_answer()};
-  auto transfer = send(https::Connection::of_this_thread(), call);
-  TOVLANE_TRY(transfer);
-  return read_json_answer(**transfer, read_pull_page);
+  return send_reading(call, read_pull_page);
 }
 
 ServerResult<PullPage> Http::pull(std::string_view access_token, std::int64_t after) const {
@@ -112,9 +118,7 @@ ServerResult<std::vector<PushResult>> Http::push(std::string_view access_token,
                   .json_body = std::move(body).value(),
                   .timeout = options_.request_timeout,
                   .body = json_answer()};
-  auto transfer = send(https::Connection::of_this_thread(), call);
-  TOVLANE_TRY(transfer);
-  auto response = read_json_answer(**transfer, read_push_response);
+  auto response = send_reading(call, read_push_response);
   TOVLANE_TRY(response);
   return std::move(response->results);
 }
@@ -146,9 +150,7 @@ ServerResult<model::Tokens> Http::redeem(std::string_view code) const {
   const Call call{.url = identity_url_ + "/auth/verify?token=" + form_encode(code),
                   .timeout = options_.request_timeout,
                   .body = json_answer()};
-  auto transfer = send(https::Connection::of_this_thread(), call);
-  TOVLANE_TRY(transfer);
-  return read_json_answer(**transfer, model::Tokens::read);
+  return send_reading(call, model::Tokens::read);
 }
 
 ServerResult<model::Tokens> Http::refresh(std::string_view refresh_token) const {
@@ -157,9 +159,7 @@ ServerResult<model::Tokens> Http::refresh(std::string_view refresh_token) const 
                   .json_body = refresh_request(refresh_token),
                   .timeout = options_.request_timeout,
                   .body = json_answer()};
-  auto transfer = send(https::Connection::of_this_thread(), call);
-  TOVLANE_TRY(transfer);
-  return read_json_answer(**transfer, model::Tokens::read);
+  return send_reading(call, model::Tokens::read);
 }
 
 ServerResult<Unit> Http::revoke(std::string_view refresh_token) const {

@@ -71,7 +71,11 @@ class Http final : public Server {
   struct Call;
   Http(std::string api_url, std::string identity_url, std::string user_agent, HttpOptions options);
   ServerResult<std::unique_ptr<https::Transfer>> send(https::Connection& connection, const Call& call) const;
+  // Sends on this thread's connection and checks the head only.
   ServerResult<Unit> send_unread(const Call& call) const;
+  // Sends on this thread's connection and reads the answer with `read`.
+  template <class Read>
+  auto send_reading(const Call& call, Read read) const;
 
   std::string api_url_;
   std::string identity_url_;

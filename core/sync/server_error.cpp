@@ -2,18 +2,9 @@
 
 #include <ostream>
 
+#include "core/base/overloaded.h"
+
 namespace tovlane::sync {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
-
 std::string ServerError::message() const {
   return std::visit(
       Overloaded{
