@@ -266,15 +266,15 @@ TEST_F(HttpTest, AnswersThatAreNotTheExpectedJsonAreNetworkFailures) {
 }
 
 TEST_F(HttpTest, WaitsAreBoundedForTheHeadAndForEachPieceOfTheBody) {
-  constexpr auto kTimeout = 400ms;
+  constexpr auto kTimeout = 1s;
   const Http http = client(kTimeout);
   Reply silent_head = Reply::json(200, kEmptyPage);
   silent_head.head_delay = test_peer::kForever;
   Reply stalled_body = Reply::json(200, page_of_size(1000));
   stalled_body.stall_after = 10;
   Reply slow_drip = Reply::json(200, page_of_size(60));
-  slow_drip.drip_bytes = 6;
-  slow_drip.drip_interval = 100ms;  // a second in all: longer than the timeout, no gap as long
+  slow_drip.drip_bytes = 5;
+  slow_drip.drip_interval = 150ms;  // 1.8 s in all: longer than the timeout, no gap as long
 
   for (Reply* stall : {&silent_head, &stalled_body}) {
     peer_->script("GET", "/sync/changes", *stall);
