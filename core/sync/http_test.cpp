@@ -323,6 +323,26 @@ TEST_F(HttpTest, TheEventStreamYieldsPokesAndClosesWhenDropped) {
   EXPECT_TRUE(peer_->streams().wait_for_disconnects("acc", 1, 10s));
   ASSERT_TRUE(peer_->streams().wait_for_open("acc", 0, 10s));
 
+  // Each wait for bytes gets the whole timeout, however long the reader
+  // took before it asked again.
+  const Http short_waits = client(10s, 500ms);
+  auto patient = short_waits.open_stream("acc");
+  ASSERT_TRUE(patient.ok());
+  ASSERT_TRUE(peer_->streams().wait_for_open("acc", 1, 10s));
+  peer_->streams().set_heartbeat(3s);  // quiet while the reader is busy
+  peer_->streams().poke("acc");
+  EXPECT_TRUE((*patient)->next());
+  std::this_thread::sleep_for(700ms);  // the reader is busy elsewhere
+  std::thread later([&] {
+    std::this_thread::sleep_for(100ms);
+    peer_->streams().poke("acc");
+  });
+  EXPECT_TRUE((*patient)->next());
+  later.join();
+  patient->reset();
+  ASSERT_TRUE(peer_->streams().wait_for_open("acc", 0, 10s));
+  peer_->streams().set_heartbeat(50ms);
+
   // A body that ends and a silent stream both end the iteration.
   auto closing = http.open_stream("acc");
   ASSERT_TRUE(closing.ok());

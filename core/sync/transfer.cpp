@@ -86,6 +86,9 @@ CURLcode Transfer::wait_head() {
 
 CURLcode Transfer::wait_body() {
   const std::size_t before = body_.size();
+  // Each wait gets the whole timeout, however long the reader took since
+  // the last bytes came.
+  last_bytes_ = std::max(last_bytes_, Clock::now());
   resume_if_paused();
   return drive([this, before] { return body_.size() > before || stopped_; }, &last_bytes_);
 }
