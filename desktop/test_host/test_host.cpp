@@ -16,6 +16,7 @@
 #include "desktop/framework/page_origin.h"
 #include "desktop/framework/page_server.h"
 #include "desktop/framework/raw_member.h"
+#include "desktop/state/lists.h"
 
 namespace tovlane::desktop::test_host {
 
@@ -181,6 +182,30 @@ void TestHost::on_main(std::function<void()> task) {
   finished.wait();
 }
 
+std::string TestHost::store_fake_account(const nlohmann::json& email, const nlohmann::json& list_email) {
+  auto account_of = [](const nlohmann::json& address) {
+    // The server's subject for an address: stable, so that a list account
+    // and a session of one address agree.
+    return "fake-" + address.get<std::string>();
+  };
+  {
+    auto guard = require_lists(*app_).list->lock();
+    if (!guard.ok()) return "the list lock is poisoned";
+    store::Store& store = (*guard)->store();
+    std::optional<model::Session> session;
+    if (email.is_string()) {
+      session = model::Session{account_of(email), email.get<std::string>(), "fake-access-token",
+                               Timestamp::max(), "fake-refresh-token"};
+    }
+    if (auto written = store.set_session_record(session); !written.ok()) return written.error().message();
+    std::optional<model::ListAccount> list_account;
+    if (list_email.is_string()) list_account = model::ListAccount{account_of(list_email), list_email.get<std::string>()};
+    if (auto written = store.set_list_account(list_account); !written.ok()) return written.error().message();
+  }
+  app_->events().emit("account-changed", nullptr);
+  return {};
+}
+
 void TestHost::route() {
   httplib::Server& server = *server_;
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -283,6 +308,23 @@ void TestHost::route() {
     // The dialog service answers on a thread of its own.
     const bool answered = platform_.answer_dialog(path);
     if (!answered) return answer_error(res, 409, "no save dialog is open");
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  // A stored account as sign-in would leave it, without a sign-in service:
+  // `email` signs in (a session in the in-memory credential store; null signs
+  // out) and `listEmail` names the account whose list this computer holds.
+  server.Post("/fake/account", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    auto text_or_null = [&](const char* key) {
+      return body.contains(key) && (body[key].is_string() || body[key].is_null());
+    };
+    if (body.is_discarded() || !body.is_object() || !text_or_null("email") || !text_or_null("listEmail"))
+      return answer_error(res, 400, "the body must be {\"email\", \"listEmail\"}: texts or null");
+    std::string stored;
+    on_main([&] { stored = store_fake_account(body["email"], body["listEmail"]); });
+    if (!stored.empty()) return answer_error(res, 500, stored);
+    count_events(res, events_);
     answer_json(res, 200, "{\"ok\":null}");
   });
 

@@ -59,6 +59,10 @@ class TestHost {
 
  private:
   void route();
+  // Stores a session for `email` and the list account `list_email` (each a
+  // text, or null for none), then emits "account-changed". An error's text,
+  // or empty.
+  std::string store_fake_account(const nlohmann::json& email, const nlohmann::json& list_email);
   // Runs `task` on the main thread and waits for it.
   void on_main(std::function<void()> task);
 
