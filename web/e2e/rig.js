@@ -177,6 +177,15 @@ class Rig {
     await this.deliveredUpTo(events);
   }
 
+  // Drives the test host's in-memory platform (`POST /fake/<what>`, such as
+  // "account") and waits until the events it emitted reach every open page.
+  async fake(what, body) {
+    const { answer, events } = await this.host.post(`/fake/${what}`, body);
+    await this.deliveredUpTo(events);
+    this.write(`fake ${what} ${JSON.stringify(body)}`);
+    return answer;
+  }
+
   // Lets the rig answer `command` itself where the test host cannot yet;
   // `reason` says why and goes into the log with every answer. Returns the
   // function that hands the command back to the host.

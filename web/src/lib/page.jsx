@@ -4,7 +4,8 @@ import { Component } from "react";
 import { createRoot } from "react-dom/client";
 
 // A failing drawing leaves a quiet message instead of a blank or broken
-// window; React reports the error itself.
+// window; React reports the error itself. `message` replaces the whole
+// window's text where a boundary guards only a part of it.
 export class ErrorBoundary extends Component {
   state = { failed: false };
 
@@ -16,7 +17,7 @@ export class ErrorBoundary extends Component {
     if (this.state.failed) {
       return (
         <p role="alert" className="m-0 p-2 text-xs text-zinc-300">
-          Something went wrong. Close and open this window again.
+          {this.props.message ?? "Something went wrong. Close and open this window again."}
         </p>
       );
     }

@@ -1,0 +1,110 @@
+// A context's weekly hours. Edits go to a working copy; a commit sends the
+// whole copy, and only while every window in it is valid.
+import { useState } from "react";
+import { scheduleContext } from "../lib/commands.js";
+import { copyWindows, defaultWindow, describeWindow, toggleDay, weekDays, windowProblem } from "./schedule.js";
+import { fieldClass, quietButtonClass } from "./ui.jsx";
+
+function DayButton({ day, on, onToggle }) {
+  const look = on ? "bg-orange-500/80 text-zinc-950" : "bg-white/5 text-zinc-500 hover:text-zinc-300";
+  return (
+    <button
+      type="button"
+      aria-label={day.name}
+      aria-pressed={on}
+      className={`h-6 w-6 rounded text-xs font-medium ${look}`}
+      onClick={onToggle}
+    >
+      {day.letter}
+    </button>
+  );
+}
+
+function TimeField({ label, value, onChange, onBlur }) {
+  return (
+    <input
+      type="time"
+      aria-label={label}
+      className={`${fieldClass} w-[8.5rem]`}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+      onBlur={onBlur}
+    />
+  );
+}
+
+// One window: `onEdit` changes the working copy only, `onCommitWith` changes
+// it and commits, `onCommit` commits it as it stands.
+function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
+  const problem = windowProblem(window);
+  return (
+    <div className="flex flex-col gap-1.5 rounded-md bg-black/25 p-2">
+      <div className="flex flex-wrap items-center gap-2">
+        <div className="flex gap-1">
+          {weekDays.map((day) => (
+            <DayButton
+              key={day.day}
+              day={day}
+              on={window.days.includes(day.day)}
+              onToggle={() => onCommitWith({ ...window, days: toggleDay(window.days, day.day) })}
+            />
+          ))}
+        </div>
+        <div className="flex flex-1 items-center gap-2">
+          <TimeField label="Start time" value={window.start} onChange={(start) => onEdit({ ...window, start })} onBlur={onCommit} />
+          <span className="text-zinc-400">to</span>
+          <TimeField label="End time" value={window.end} onChange={(end) => onEdit({ ...window, end })} onBlur={onCommit} />
+          <button type="button" aria-label="Remove these hours" className={`${quietButtonClass} ml-auto`} onClick={onRemove}>
+            ×
+          </button>
+        </div>
+      </div>
+      <p className={`m-0 text-xs ${problem ? "text-amber-400" : "text-zinc-400"}`}>{problem ?? describeWindow(window)}</p>
+    </div>
+  );
+}
+
+export function ScheduleEditor({ contextId, schedule, attempt }) {
+  // The working copy follows the stored schedule whenever that changes, and
+  // otherwise keeps the user's edits across snapshot re-reads.
+  const storedKey = JSON.stringify(schedule);
+  const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule) }));
+  let windows = copy.windows;
+  if (copy.key !== storedKey) {
+    windows = copyWindows(schedule);
+    setCopy({ key: storedKey, windows });
+  }
+
+  const edit = (next) => setCopy({ key: storedKey, windows: next });
+  const commit = (next) => {
+    edit(next);
+    if (next.some((window) => windowProblem(window) !== null)) return;
+    attempt(() => scheduleContext(contextId, next));
+  };
+  const replaced = (index, window) => windows.map((w, i) => (i === index ? window : w));
+
+  return (
+    <div className="flex flex-col gap-2">
+      <h3 className="m-0 text-xs font-medium text-zinc-400">Active during</h3>
+      {windows.length === 0 && (
+        <p className="m-0 text-zinc-400">This context has no hours. It is active only when you switch to it in the panel.</p>
+      )}
+      {windows.map((window, index) => (
+        <WindowBlock
+          // Blocks are positions in the list: a block keeps its fields while its window is edited.
+          key={index}
+          window={window}
+          onEdit={(next) => edit(replaced(index, next))}
+          onCommitWith={(next) => commit(replaced(index, next))}
+          onCommit={() => commit(windows)}
+          onRemove={() => commit(windows.filter((_, i) => i !== index))}
+        />
+      ))}
+      <div>
+        <button type="button" className={quietButtonClass} onClick={() => commit([...windows, copyWindows([defaultWindow])[0]])}>
+          Add hours
+        </button>
+      </div>
+    </div>
+  );
+}
