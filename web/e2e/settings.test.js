@@ -1,5 +1,5 @@
-// The settings page (settings.html, window "settings") in the rig. What the
-// page changes is checked in the list itself, through the host's snapshot.
+// The settings page's contexts and their hours in the rig. What the page
+// changes is checked in the list itself, through the host's snapshot.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { useRig } from "./rig.js";
@@ -11,21 +11,144 @@ async function stored() {
   const { ok } = await rig.invoke("snapshot", {}, "settings");
   return ok;
 }
+const storedContext = async (name) => (await stored()).contexts.find((context) => context.name === name);
+
+async function createContext(name, schedule) {
+  const { ok: id } = await rig.invoke("create_context", { name }, "settings");
+  if (schedule) assert.deepEqual(await rig.invoke("schedule_context", { contextId: id, schedule }, "settings"), { ok: null });
+  return id;
+}
 
 async function openSettings() {
   const page = await rig.open("settings.html");
   await rig.waitForCalls("snapshot", { window: "settings" });
-  await rig.waitForCalls("account", { window: "settings" });
   return page;
 }
 
-test("a picture: two contexts, hours with a problem and the error note", async () => {
-  await rig.invoke("create_context", { name: "Work" }, "settings");
+// Waits for the page's next answered call of `command` after `before` calls.
+const sentAfter = async (command, before) => {
+  await rig.waitForCalls(command, { window: "settings", count: before + 1 });
+  return rig.callsOf(command, "settings")[before];
+};
+
+const errorNote = (page) => page.getByRole("alert");
+
+test("contexts are created, renamed, recoloured and removed", async () => {
+  const page = await openSettings();
+  const field = page.getByRole("textbox", { name: "New context" });
+  await field.fill("Errands");
+  await page.getByRole("button", { name: "Add", exact: true }).click();
+  const card = page.getByRole("group", { name: "Errands" });
+  await card.waitFor();
+  assert.equal(await field.inputValue(), "");
+  assert.ok(await storedContext("Errands"));
+
+  // A blank name sends nothing and the field shows the stored name again.
+  const name = card.getByRole("textbox", { name: "Context name" });
+  await name.fill("   ");
+  await name.press("Tab");
+  assert.equal(await name.inputValue(), "Errands");
+  await name.fill("Shopping");
+  await name.press("Enter");
+  const renamed = page.getByRole("group", { name: "Shopping" });
+  await renamed.waitFor();
+  assert.deepEqual(
+    rig.callsOf("rename_context", "settings").map((call) => call.args.name),
+    ["Shopping"],
+  );
+  assert.equal((await storedContext("Errands")), undefined);
+
+  await renamed.getByRole("button", { name: "violet" }).click();
+  await renamed.locator('button[aria-label="violet"][aria-pressed="true"]').waitFor();
+  assert.equal((await storedContext("Shopping")).colour, "violet");
+
+  // Removing asks twice; leaving the armed button disarms it.
+  const remove = renamed.getByRole("button", { name: "Remove context" });
+  await remove.click();
+  const armed = renamed.getByRole("button", { name: "Click again to remove; its items move to the default context" });
+  await armed.waitFor();
+  await renamed.getByRole("textbox", { name: "Context name" }).focus();
+  await remove.click();
+  await armed.click();
+  await renamed.waitFor({ state: "detached" });
+  assert.equal(await storedContext("Shopping"), undefined);
+  assert.equal(rig.callsOf("remove_context", "settings").length, 1);
+});
+
+test("hours commit on a day button and on leaving a time field, and only while valid", async () => {
+  await createContext("Work");
+  await createContext("Gym", [{ days: [3], start: "18:00", end: "19:30" }]);
   const page = await openSettings();
   const work = page.getByRole("group", { name: "Work" });
+  await work.getByText("This context has no hours. It is active only when you switch to it in the panel.").waitFor();
+
+  let before = rig.callsOf("schedule_context", "settings").length;
   await work.getByRole("button", { name: "Add hours" }).click();
-  await rig.waitForCalls("schedule_context");
-  await work.getByRole("button", { name: "Monday" }).waitFor();
-  await page.getByRole("textbox", { name: "New context" }).fill("x".repeat(10));
-  await rig.screenshot(page, "settings-debug", { fullPage: true });
+  assert.deepEqual((await sentAfter("schedule_context", before)).args.schedule, [
+    { days: [1, 2, 3, 4, 5], start: "09:00", end: "17:30" },
+  ]);
+  await work.getByText("09:00 to 17:30").waitFor();
+
+  before = rig.callsOf("schedule_context", "settings").length;
+  await work.getByRole("button", { name: "Saturday" }).click();
+  await sentAfter("schedule_context", before);
+  await work.locator('button[aria-label="Saturday"][aria-pressed="true"]').waitFor();
+  assert.deepEqual((await storedContext("Work")).schedule[0].days, [1, 2, 3, 4, 5, 6]);
+
+  // Typing changes the working copy only; leaving the field commits.
+  before = rig.callsOf("schedule_context", "settings").length;
+  const end = work.getByLabel("End time");
+  await end.fill("06:00");
+  await work.getByText("09:00 to 06:00 the next day").waitFor();
+  assert.equal(rig.callsOf("schedule_context", "settings").length, before);
+  await end.blur();
+  await sentAfter("schedule_context", before);
+  assert.equal((await storedContext("Work")).schedule[0].end, "06:00");
+
+  // Unticking the only day blocks every commit of that schedule.
+  const gym = page.getByRole("group", { name: "Gym" });
+  before = rig.callsOf("schedule_context", "settings").length;
+  await gym.getByRole("button", { name: "Wednesday" }).click();
+  await gym.getByText("Pick at least one day.").waitFor();
+  await gym.getByRole("button", { name: "Add hours" }).click();
+  await gym.getByText("09:00 to 17:30").waitFor();
+  await gym.getByRole("button", { name: "Thursday" }).nth(1).click();
+  // A round trip of the page's own proves that nothing went before it.
+  await rig.invoke("snapshot", {}, "settings");
+  assert.equal(rig.callsOf("schedule_context", "settings").length, before);
+  assert.deepEqual((await storedContext("Gym")).schedule, [{ days: [3], start: "18:00", end: "19:30" }]);
+  await gym.getByRole("button", { name: "Remove these hours" }).first().click();
+  await sentAfter("schedule_context", before);
+  await gym.getByText("Pick at least one day.").waitFor({ state: "detached" });
+  assert.deepEqual((await storedContext("Gym")).schedule, [{ days: [1, 2, 3, 5], start: "09:00", end: "17:30" }]);
+});
+
+test("a fifteenth window and a context too many show the host's refusals", async () => {
+  const fourteen = Array.from({ length: 14 }, (_, i) => ({ days: [(i % 7) + 1], start: `0${i % 10}:00`, end: "23:00" }));
+  await createContext("Busy", fourteen);
+  // The list fills up before the page opens, so that no page re-reads it each time.
+  for (let made = (await stored()).contexts.length; ; made++) {
+    const { err } = await rig.invoke("create_context", { name: `Context ${made}` }, "settings");
+    if (err) break;
+  }
+  const page = await openSettings();
+  const busy = page.getByRole("group", { name: "Busy" });
+  const blocks = busy.getByRole("button", { name: "Remove these hours" });
+  await blocks.nth(13).waitFor();
+  assert.equal(await blocks.count(), 14);
+  await busy.getByRole("button", { name: "Add hours" }).click();
+  await errorNote(page).getByText(/^a schedule has at most 14 windows/).waitFor();
+  assert.equal(await blocks.count(), 15);
+  assert.equal((await storedContext("Busy")).schedule.length, 14);
+
+  // The next attempt clears the note.
+  await page.getByLabel("Play a sound").click();
+  await errorNote(page).waitFor({ state: "detached" });
+
+  const field = page.getByRole("textbox", { name: "New context" });
+  await field.fill("One too many");
+  await field.press("Enter");
+  await errorNote(page).getByText("the list has at most 50 contexts; remove one to add another").waitFor();
+  assert.equal(await field.inputValue(), "");
+  assert.equal(await storedContext("One too many"), undefined);
 });
