@@ -33,6 +33,26 @@ const sentAfter = async (command, before) => {
 
 const errorNote = (page) => page.getByRole("alert");
 
+// First, while the list holds only the default context and this one.
+test("a picture: two contexts, hours with a problem and the error note", async () => {
+  await createContext("Work", [
+    { days: [1], start: "09:00", end: "17:30" },
+    { days: [6, 7], start: "22:00", end: "06:00" },
+  ]);
+  const page = await openSettings();
+  const work = page.getByRole("group", { name: "Work" });
+  await work.getByRole("button", { name: "Monday" }).first().click();
+  await work.getByText("Pick at least one day.").waitFor();
+  await work.getByText("22:00 to 06:00 the next day").waitFor();
+
+  await page.getByRole("button", { name: "Change the show or hide shortcut" }).click();
+  await page.keyboard.press("Control+Alt+KeyK");
+  await errorNote(page).waitFor();
+  await page.getByRole("textbox", { name: "New context" }).focus();
+  await rig.screenshot(page, "settings", { fullPage: true });
+  assert.equal(await page.getByRole("group").count(), 2);
+});
+
 test("contexts are created, renamed, recoloured and removed", async () => {
   const page = await openSettings();
   const field = page.getByRole("textbox", { name: "New context" });
@@ -76,10 +96,10 @@ test("contexts are created, renamed, recoloured and removed", async () => {
 });
 
 test("hours commit on a day button and on leaving a time field, and only while valid", async () => {
-  await createContext("Work");
+  await createContext("Office");
   await createContext("Gym", [{ days: [3], start: "18:00", end: "19:30" }]);
   const page = await openSettings();
-  const work = page.getByRole("group", { name: "Work" });
+  const work = page.getByRole("group", { name: "Office" });
   await work.getByText("This context has no hours. It is active only when you switch to it in the panel.").waitFor();
 
   let before = rig.callsOf("schedule_context", "settings").length;
@@ -93,7 +113,7 @@ test("hours commit on a day button and on leaving a time field, and only while v
   await work.getByRole("button", { name: "Saturday" }).click();
   await sentAfter("schedule_context", before);
   await work.locator('button[aria-label="Saturday"][aria-pressed="true"]').waitFor();
-  assert.deepEqual((await storedContext("Work")).schedule[0].days, [1, 2, 3, 4, 5, 6]);
+  assert.deepEqual((await storedContext("Office")).schedule[0].days, [1, 2, 3, 4, 5, 6]);
 
   // Typing changes the working copy only; leaving the field commits.
   before = rig.callsOf("schedule_context", "settings").length;
@@ -103,7 +123,7 @@ test("hours commit on a day button and on leaving a time field, and only while v
   assert.equal(rig.callsOf("schedule_context", "settings").length, before);
   await end.blur();
   await sentAfter("schedule_context", before);
-  assert.equal((await storedContext("Work")).schedule[0].end, "06:00");
+  assert.equal((await storedContext("Office")).schedule[0].end, "06:00");
 
   // Unticking the only day blocks every commit of that schedule.
   const gym = page.getByRole("group", { name: "Gym" });

@@ -25,7 +25,7 @@ function TimeField({ label, value, onChange, onBlur }) {
     <input
       type="time"
       aria-label={label}
-      className={`${fieldClass} w-[8.5rem]`}
+      className={fieldClass}
       value={value}
       onChange={(event) => onChange(event.target.value)}
       onBlur={onBlur}
