@@ -1,0 +1,201 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { defaultSnapshot } from "../lib/snapshot.js";
+import { installFakeBridge } from "../testing/fake_bridge.js";
+import { render } from "../testing/render.jsx";
+import { AccountSection } from "./AccountSection.jsx";
+import { signedOutView } from "./account.js";
+import { ScheduleEditor } from "./ScheduleEditor.jsx";
+import { SettingsPage } from "./SettingsPage.jsx";
+import { ShortcutSection } from "./ShortcutSection.jsx";
+import { UsageSection } from "./UsageSection.jsx";
+
+const WORK = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d";
+const settle = () => act(async () => {});
+
+// A bridge that answers each command from `replies` (a value, or a function
+// of the arguments; throw to reject).
+function bridgeWith(replies) {
+  return installFakeBridge({
+    answer: (name, args) => {
+      const reply = replies[name];
+      return typeof reply === "function" ? reply(args) : (reply ?? null);
+    },
+  });
+}
+
+const byLabel = (container, label) => container.querySelector(`[aria-label="${label}"]`);
+const buttonNamed = (container, text) => [...container.querySelectorAll("button")].find((b) => b.textContent === text);
+const click = (element) => act(() => element.click());
+const attemptNow = async (run) => ({ ok: true, value: await run() });
+
+afterEach(() => {
+  delete window.__TOVLANE__;
+  document.body.innerHTML = "";
+  vi.restoreAllMocks();
+});
+
+describe("sections", () => {
+  test("a section that cannot draw shows a note and leaves the others working", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const broken = { id: WORK, name: "Work", colour: "sky", schedule: "not a list", nudgeMinutes: null };
+    bridgeWith({
+      snapshot: { ...defaultSnapshot, contexts: [{ id: null, name: "Home", colour: "orange", schedule: [], nudgeMinutes: null }, broken] },
+      account: signedOutView,
+      usage_sharing: true,
+      toggle_shortcut: { label: "Shift+Super+Space", isDefault: true },
+    });
+    const { container } = render(<SettingsPage />);
+    await settle();
+    const sections = [...container.querySelectorAll("section")];
+    const notes = sections.filter((s) => s.textContent.includes("Tovlane could not show this section."));
+    expect(notes.map((s) => s.querySelector("h2").textContent)).toEqual(["Contexts"]);
+    expect(container.textContent).toContain("Home is active.");
+    expect(container.textContent).toContain("Sign in to sync this list with your other devices.");
+  });
+});
+
+describe("the schedule editor", () => {
+  test("a stored end of 24:00 is kept unless its field is edited", async () => {
+    const bridge = bridgeWith({});
+    const schedule = [{ days: [6], start: "18:00", end: "24:00" }];
+    const { container } = render(<ScheduleEditor contextId={WORK} schedule={schedule} attempt={attemptNow} />);
+    await click(byLabel(container, "Sunday"));
+    expect(bridge.argsOf("schedule_context")).toEqual([{ contextId: WORK, schedule: [{ days: [6, 7], start: "18:00", end: "24:00" }] }]);
+    expect(container.textContent).toContain("18:00 to 24:00");
+  });
+});
+
+describe("replies that are not what the host sends count as failed reads", () => {
+  test.each([
+    ["a failed read", () => { throw "The usage setting is unavailable."; }],
+    ["a reply that is no flag", () => "yes"],
+  ])("usage: %s leaves the box unticked and disabled", async (_, reply) => {
+    bridgeWith({ usage_sharing: reply });
+    const { container } = render(<UsageSection attempt={attemptNow} />);
+    await settle();
+    const box = container.querySelector('input[type="checkbox"]');
+    expect([box.checked, box.disabled]).toEqual([false, true]);
+  });
+
+  test.each([
+    ["a failed read", () => { throw "no"; }],
+    ["a label that is no text", () => ({ label: 3, isDefault: false })],
+  ])("shortcut: %s leaves the button reading … and disabled, with no restore button", async (_, reply) => {
+    bridgeWith({ toggle_shortcut: reply });
+    const { container } = render(<ShortcutSection attempt={attemptNow} />);
+    await settle();
+    const button = byLabel(container, "Change the show or hide shortcut");
+    expect([button.textContent, button.disabled]).toEqual(["…", true]);
+    expect(container.textContent).not.toContain("Use ");
+  });
+
+  test("account: a malformed reply leaves the view as it was", async () => {
+    let reply = { ...signedOutView, signedIn: true, email: "a@example.org" };
+    const bridge = bridgeWith({ account: () => reply });
+    const { container } = render(<AccountSection />);
+    await settle();
+    expect(container.textContent).toContain("Signed in as a@example.org.");
+    reply = { signedIn: false };
+    bridge.fire("account-changed");
+    await settle();
+    expect(container.textContent).toContain("Signed in as a@example.org.");
+  });
+});
+
+describe("the shortcut recorder", () => {
+  const press = (code, held = {}) =>
+    act(() => window.dispatchEvent(new KeyboardEvent("keydown", { code, bubbles: true, cancelable: true, ...held })));
+
+  test("the page going away while recording resumes the shortcut once", async () => {
+    const bridge = bridgeWith({ toggle_shortcut: { label: "Shift+Super+Space", isDefault: true } });
+    const { container, unmount } = render(<ShortcutSection attempt={attemptNow} />);
+    await settle();
+    await click(byLabel(container, "Change the show or hide shortcut"));
+    act(() => window.dispatchEvent(new Event("pagehide")));
+    expect(bridge.argsOf("pause_toggle_shortcut")).toEqual([{ paused: true }, { paused: false }]);
+    unmount();
+    expect(bridge.argsOf("pause_toggle_shortcut")).toEqual([{ paused: true }, { paused: false }]);
+  });
+
+  test("Super read from the Super key held, for engines that leave metaKey unset", async () => {
+    const bridge = bridgeWith({ toggle_shortcut: { label: "Shift+Super+Space", isDefault: true } });
+    const { container } = render(<ShortcutSection attempt={attemptNow} />);
+    await settle();
+    await click(byLabel(container, "Change the show or hide shortcut"));
+    await press("MetaLeft");
+    await press("KeyK");
+    expect(bridge.argsOf("set_toggle_shortcut")).toEqual([{ accelerator: "super+KeyK" }]);
+  });
+
+  test("the restore button shows only for another shortcut, and not while recording", async () => {
+    const bridge = bridgeWith({
+      toggle_shortcut: { label: "Ctrl+Alt+K", isDefault: false },
+      set_toggle_shortcut: { label: "Shift+Super+Space", isDefault: true },
+    });
+    const { container } = render(<ShortcutSection attempt={attemptNow} />);
+    await settle();
+    const recorder = byLabel(container, "Change the show or hide shortcut");
+    expect(recorder.textContent).toBe("Ctrl+Alt+K");
+    await click(recorder);
+    expect(buttonNamed(container, "Use Shift+Super+Space")).toBeUndefined();
+    await press("Escape");
+    await click(buttonNamed(container, "Use Shift+Super+Space"));
+    await settle();
+    expect(bridge.argsOf("set_toggle_shortcut")).toEqual([{ accelerator: null }]);
+    expect(recorder.textContent).toBe("Shift+Super+Space");
+    expect(buttonNamed(container, "Use Shift+Super+Space")).toBeUndefined();
+  });
+});
+
+describe("the account section", () => {
+  test("a recorded problem shows in the error line while signed out, in the status line once signed in", async () => {
+    let reply = { ...signedOutView, problem: "This sign-in link has expired." };
+    const bridge = bridgeWith({ account: () => reply });
+    const { container } = render(<AccountSection />);
+    await settle();
+    expect(container.querySelector('[role="alert"]').textContent).toBe("This sign-in link has expired.");
+
+    reply = { ...reply, signedIn: true, email: "a@example.org", problem: "The server is busy." };
+    bridge.fire("account-changed");
+    await settle();
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(container.textContent).toContain("The server is busy.");
+  });
+
+  test("a sign-in through the link keeps the address; a code sign-in forgets it", async () => {
+    let reply = signedOutView;
+    const bridge = bridgeWith({ account: () => reply });
+    const { container } = render(<AccountSection />);
+    await settle();
+    const type = (label, text) =>
+      act(() => {
+        const field = byLabel(container, label);
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    const submit = async (label) => {
+      await act(async () => byLabel(container, label).form.requestSubmit());
+      await settle();
+    };
+    const linkSent = "Tovlane sent a sign-in link to a@example.org. Open the link on this computer.";
+    const announce = async (view) => {
+      reply = view;
+      bridge.fire("account-changed");
+      await settle();
+    };
+
+    await type("Email address", " a@example.org");
+    await submit("Email address");
+    expect(container.textContent).toContain(linkSent);
+    await announce({ ...signedOutView, signedIn: true, email: "a@example.org" });
+    await announce(signedOutView);
+    expect(container.textContent).toContain(linkSent);
+
+    await type("Sign-in code", "123456");
+    await submit("Sign-in code");
+    expect(bridge.argsOf("sign_in_with_code")).toEqual([{ code: "123456" }]);
+    expect(container.textContent).toContain("Sign in to sync this list with your other devices.");
+  });
+});
