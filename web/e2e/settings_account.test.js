@@ -135,16 +135,13 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
     assert.equal(await button.textContent(), "Press the keys…", keys);
   }
 
+  // (The log holds calls as they are answered; the order in which the page
+  // sends them is checked where the bridge is the test's own.)
   await page.keyboard.press("Control+Alt+KeyK");
+  await rig.waitForCalls("set_toggle_shortcut", { window: "settings" });
   await rig.until(() => pauses().length === 2, "the resume");
-  const order = rig.calls
-    .filter((call) => call.window === "settings" && /toggle_shortcut$/.test(call.command ?? ""))
-    .map((call) => `${call.command} ${JSON.stringify(call.args)}`);
-  assert.deepEqual(order.slice(-3), [
-    'pause_toggle_shortcut {"paused":true}',
-    'set_toggle_shortcut {"accelerator":"control+alt+KeyK"}',
-    'pause_toggle_shortcut {"paused":false}',
-  ]);
+  assert.deepEqual(pauses(), [true, false]);
+  assert.deepEqual(rig.callsOf("set_toggle_shortcut", "settings")[0].args, { accelerator: "control+alt+KeyK" });
   const refusal = rig.callsOf("set_toggle_shortcut", "settings")[0].err;
   assert.equal(typeof refusal, "string");
   await page.getByRole("alert").getByText(refusal).waitFor();

@@ -129,6 +129,20 @@ describe("the shortcut recorder", () => {
     expect(bridge.argsOf("set_toggle_shortcut")).toEqual([{ accelerator: "super+KeyK" }]);
   });
 
+  test("a recorded shortcut is sent before the host's shortcut resumes", async () => {
+    const bridge = bridgeWith({ toggle_shortcut: { label: "Shift+Super+Space", isDefault: true } });
+    const { container } = render(<ShortcutSection attempt={attemptNow} />);
+    await settle();
+    await click(byLabel(container, "Change the show or hide shortcut"));
+    await press("KeyK", { ctrlKey: true, altKey: true });
+    await settle();
+    expect(bridge.calls.filter(([name]) => name !== "toggle_shortcut")).toEqual([
+      ["pause_toggle_shortcut", { paused: true }],
+      ["set_toggle_shortcut", { accelerator: "control+alt+KeyK" }],
+      ["pause_toggle_shortcut", { paused: false }],
+    ]);
+  });
+
   test("the restore button shows only for another shortcut, and not while recording", async () => {
     const bridge = bridgeWith({
       toggle_shortcut: { label: "Ctrl+Alt+K", isDefault: false },
