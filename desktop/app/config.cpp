@@ -111,9 +111,11 @@ AppConfig build_app_config() {
   config.main_window = main_window_spec();
   config.security_policy = kSecurityPolicy;
   config.deep_link_scheme = "tovlane";
-  config.updates.endpoint = "https://tovlane.app/updates/macos/latest.json";
-  config.updates.public_key = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMUQxQjNEQThGMUJDNDZGRApSV1Q5UnJ6eHFEMGJIVkMwWXZUNVVQUk96QkNyWThxYWx0UHVJTDlRbXA1bE12bTk5RzR1dk4zbAo=";
+  config.updates.endpoint = "https://tovlane.app/updates/linux/latest.json";
+  config.updates.public_key =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQTFFOTk4MDhFNjQwMTY0RQpSV1JPRmtEbUNKanBvVVBIL2hzVkxtK2loOTV0UUs5RDZBb2pnei9XUnR1Q2FlZG4rZEdPZU80aAo=";
   config.updates.require_signed_version = true;
+  config.updates.web_address = "https://tovlane.app";
   config.pages = embedded_pages();
   return config;
 }

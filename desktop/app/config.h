@@ -20,9 +20,10 @@ struct SemanticVersion {
 };
 
 struct UpdateSettings {
-  std::string endpoint;
+  std::string endpoint;    // the feed, https
   std::string public_key;  // base64 of a minisign public-key file
   bool require_signed_version = true;
+  std::string web_address;  // the product's page, for a manual download
 };
 
 struct AppConfig {

@@ -9,6 +9,8 @@
 #include "desktop/shell/clock_watch.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/updates/update_menu.h"
+#include "desktop/updates/updates.h"
+#include "desktop/usage/usage.h"
 #include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
 
@@ -77,6 +79,7 @@ StepResult StartupServices::update_item(App& app, TrayParts& tray) {
   auto item = updates::menu_item(app);
   if (!item.ok()) return fail(item.error());
   tray.update_item = *item;
+  update_item_ = *item;
   return {};
 }
 
@@ -84,8 +87,12 @@ StepResult StartupServices::build_tray(App& app, const TrayParts& tray) {
   return desktop::build_tray(app, tray.nudges_submenu, tray.open_at_login_item, tray.update_item);
 }
 
-// Usage reporting, the update timer, pointer tracking and the nudge timer
-// come with their features; the clock thread starts last.
-StepResult StartupServices::start_services(App& app) { return watch_clock(app); }
+// Pointer tracking and the nudge timer come with their features; the clock
+// thread starts last.
+StepResult StartupServices::start_services(App& app) {
+  usage::start(app);
+  updates::start(app, update_item_);
+  return watch_clock(app);
+}
 
 }  // namespace tovlane::desktop

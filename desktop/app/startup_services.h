@@ -59,6 +59,9 @@ class StartupServices {
   virtual StepResult update_item(App&, TrayParts& tray);         // 18
   virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
   virtual StepResult start_services(App&);                     // 20: the clock thread last
+
+ protected:
+  std::shared_ptr<MenuItem> update_item_;  // made at 18, handed to the update module at 20
 };
 
 }  // namespace tovlane::desktop

@@ -35,11 +35,9 @@ Expected<int, std::error_code> open_temporary(const std::filesystem::path& targe
   SystemRandom random;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    // Appended piece by piece: "." + std::string&& trips a false -Wrestrict
-    // in g++ 12's optimised builds.
+    // A short name of its own, so that a target whose name is as long as
+    // the folder allows can still be written.
     std::string name = ".";
-    name += target.filename().string();
-    name += '.';
     name += hex_suffix(random);
     name += ".tmp";
     temporary = folder / name;
@@ -74,6 +72,18 @@ Expected<void, std::error_code> fill(int fd, const std::filesystem::path& target
   return {};
 }
 
+// Makes the rename itself durable.
+Expected<void, std::error_code> sync_folder(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(last_error());
+  const bool synced = ::fsync(fd) == 0;
+  std::error_code error = synced ? std::error_code() : last_error();
+  ::close(fd);
+  if (!synced) return fail(error);
+  return {};
+}
+
 }  // namespace
 
 Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
@@ -86,8 +96,11 @@ Expected<void, std::error_code> write_file_atomically(const std::filesystem::pat
   auto filled = fill(*fd, target, content);
   if (::close(*fd) != 0 && filled.ok()) filled = fail(last_error());
   if (filled.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) filled = fail(last_error());
-  if (!filled.ok()) ::unlink(temporary.c_str());
-  return filled;
+  if (!filled.ok()) {
+    ::unlink(temporary.c_str());
+    return filled;
+  }
+  return sync_folder(target);
 }
 
 }  // namespace tovlane::desktop

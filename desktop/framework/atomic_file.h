@@ -1,7 +1,8 @@
 #pragma once
-// Replacing a small file whole: the content goes to a temporary file in the
-// same folder, which is then renamed over the target, so a reader (or a
-// crash) never sees half a file.
+// Replacing a file whole: the content goes to a temporary file in the same
+// folder, is synced, and is renamed over the target; then the folder is
+// synced. A reader (or a crash) never sees half a file, and a reader that
+// opened the old file keeps reading the old bytes.
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -12,8 +13,8 @@ namespace tovlane::desktop {
 
 // Creates or replaces `path` with `content`. A symbolic link is followed, so
 // the file it names is replaced. A replaced file keeps its permissions; a
-// new one gets the usual ones (0666 less the umask). The error is the
-// system's.
+// new one gets the usual ones (0666 less the umask). On failure the
+// temporary file is removed; the error is the system's.
 Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
                                                       std::string_view content);
 

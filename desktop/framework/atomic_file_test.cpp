@@ -1,7 +1,9 @@
 #include "desktop/framework/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -66,6 +68,26 @@ TEST_F(AtomicFileTest, AFailureGivesTheSystemsErrorAndLeavesNothingBehind) {
   written = write_file_atomically(folder_ / "plain" / "list.md", "text");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), std::errc::not_a_directory);
+}
+
+TEST_F(AtomicFileTest, AReaderOfTheOldFileKeepsItsBytesAndTheNewFileIsAnotherInode) {
+  const fs::path path = folder_ / std::string(255, 'n');  // as long as a name can be
+  std::ofstream(path) << "old bytes";
+  int reader = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(reader, &before), 0);
+
+  ASSERT_TRUE(write_file_atomically(path, "new bytes, longer").ok());
+  char buffer[32] = {};
+  EXPECT_EQ(::pread(reader, buffer, sizeof buffer, 0), 9);
+  EXPECT_STREQ(buffer, "old bytes");
+  ::close(reader);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(read(path), "new bytes, longer");
+  EXPECT_EQ(entries(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Registration of the status bar, the dialogs and the exit under their
+// Registration of the status bar, the dialogs, the exit and the notifier under their
 // interface types, so that lookups never depend on the backend's type.
 #include "desktop/framework/app_exit.h"
 #include "desktop/framework/dialogs.h"
+#include "desktop/framework/notifier.h"
 #include "desktop/framework/status_bar.h"
 
 namespace tovlane::desktop {
@@ -23,5 +24,11 @@ void manage_dialogs(App& app, std::shared_ptr<Dialogs> dialogs) {
 }
 
 Dialogs& require_dialogs(App& app) { return app.state().state<Dialogs>(); }
+
+void manage_notifier(App& app, std::shared_ptr<Notifier> notifier) {
+  app.state().manage<Notifier>(std::move(notifier));
+}
+
+std::shared_ptr<Notifier> notifier_of(App& app) { return app.state().try_state<Notifier>(); }
 
 }  // namespace tovlane::desktop

@@ -10,7 +10,7 @@
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/state/lists.h"
-#include "desktop/updates/update_menu.h"
+#include "desktop/updates/updates.h"
 #include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {

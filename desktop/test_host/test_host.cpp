@@ -138,6 +138,7 @@ Expected<std::string, std::string> TestHost::start() {
   manage_status_bar(*app_, status_bar_);
   manage_dialogs(*app_, dialogs_);
   manage_app_exit(*app_, app_exit_);
+  manage_notifier(*app_, notifier_);
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
   options.list_opener = memory_list_opener();

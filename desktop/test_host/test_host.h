@@ -15,6 +15,7 @@
 #include "desktop/app/deep_links.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/framework/memory/memory_notifier.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/framework/worker_pool.h"
@@ -83,6 +84,12 @@ class TestHost {
   std::shared_ptr<MemoryStatusBar> status_bar_ = std::make_shared<MemoryStatusBar>(main_thread_);
   std::shared_ptr<RecordingAppExit> app_exit_ = std::make_shared<RecordingAppExit>();
   FakePlatform platform_{windows_, *dialogs_, *status_bar_, *app_exit_};
+  // Notifications shown go to the fake platform's report.
+  std::shared_ptr<MemoryNotifier> notifier_ = std::make_shared<MemoryNotifier>([this](const Notification& shown) {
+    platform_.notify({{"title", shown.title},
+                      {"body", shown.body},
+                      {"actionType", shown.action_type ? nlohmann::json(*shown.action_type) : nlohmann::json()}});
+  });
   std::unique_ptr<App> app_;
   std::unique_ptr<DeepLinks> links_;
   CommandTable commands_;

@@ -1,6 +1,6 @@
 #pragma once
-// The status-bar menu's "update" item. Update checks arrive later; until then
-// choosing the item does nothing.
+// The status-bar menu's "update" item, "Check for updates…", made by the
+// start-up and handed to the update module, which alone changes it.
 #include <memory>
 #include <string>
 
@@ -10,10 +10,7 @@
 
 namespace tovlane::desktop::updates {
 
-// The "update" item, "Check for updates…".
+// The idle item: "Check for updates…", enabled.
 Expected<std::shared_ptr<MenuItem>, std::string> menu_item(App& app);
-
-// The item was chosen. Main thread.
-void menu_clicked(App& app);
 
 }  // namespace tovlane::desktop::updates

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "desktop/framework/app_exit.h"
+#include "desktop/framework/notifier.h"
 #include "desktop/framework/gtk/gtk_dialogs.h"
 #include "desktop/framework/gtk/gtk_status_bar.h"
+#include "desktop/framework/gtk/libnotify_notifier.h"
 
 namespace tovlane::desktop {
 
@@ -34,6 +36,7 @@ void manage_gtk_shell_platform(App& app) {
   manage_status_bar(app, std::make_shared<GtkStatusBar>(app.main_thread()));
   manage_dialogs(app, std::make_shared<GtkDialogs>(app.main_thread()));
   manage_app_exit(app, std::make_shared<GApplicationExit>());
+  manage_notifier(app, std::make_shared<LibnotifyNotifier>(app.main_thread(), "Tovlane"));
 }
 
 }  // namespace tovlane::desktop

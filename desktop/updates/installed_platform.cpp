@@ -1,0 +1,18 @@
+#include "desktop/updates/installed_platform.h"
+
+namespace tovlane::desktop::updates {
+
+std::shared_ptr<UpdatePlatform> installed_platform(const AppConfig& config, std::shared_ptr<ReleaseFetcher> fetcher) {
+  auto platform = std::make_shared<UpdatePlatform>();
+  platform->settings.feed_url = config.updates.endpoint;
+  platform->settings.public_key = config.updates.public_key;
+  platform->settings.running_version = config.version_text;
+  // Resolved now: once replaced, the running file's link names a deleted file.
+  if (auto executable = running_executable(); executable.ok()) platform->settings.install_target = *executable;
+  platform->web_address = config.updates.web_address;
+  platform->fetcher = std::move(fetcher);
+  platform->restarter = std::make_shared<ExecRestarter>();
+  return platform;
+}
+
+}  // namespace tovlane::desktop::updates

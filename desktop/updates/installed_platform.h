@@ -1,0 +1,13 @@
+#pragma once
+// The update platform of the running app: the configuration's feed and
+// key, the running executable as the install target, restart by exec.
+#include <memory>
+
+#include "desktop/app/config.h"
+#include "desktop/updates/updates.h"
+
+namespace tovlane::desktop::updates {
+
+std::shared_ptr<UpdatePlatform> installed_platform(const AppConfig& config, std::shared_ptr<ReleaseFetcher> fetcher);
+
+}  // namespace tovlane::desktop::updates

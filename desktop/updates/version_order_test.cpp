@@ -1,0 +1,33 @@
+#include "desktop/updates/version_order.h"
+
+#include <gtest/gtest.h>
+
+namespace tovlane::desktop::updates {
+namespace {
+
+SemanticVersion version(const char* text) {
+  SemanticVersion out;
+  EXPECT_TRUE(parse_semantic_version(text, out)) << text;
+  return out;
+}
+
+TEST(VersionOrder, FollowsSemanticVersionPrecedence) {
+  // Each one newer than the one before.
+  const char* ascending[] = {"0.1.4",         "0.1.5",        "0.1.6",          "0.1.10",      "0.2.0",
+                             "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+                             "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",          "1.10.0",      "10.0.0"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    EXPECT_LT(compare_versions(version(ascending[i]), version(ascending[i + 1])), 0) << ascending[i];
+    EXPECT_GT(compare_versions(version(ascending[i + 1]), version(ascending[i])), 0) << ascending[i + 1];
+  }
+}
+
+TEST(VersionOrder, BuildMetadataDoesNotCount) {
+  EXPECT_EQ(compare_versions(version("0.1.6+linux"), version("0.1.6")), 0);
+  EXPECT_EQ(compare_versions(version("0.1.6-rc.1+a"), version("0.1.6-rc.1+b")), 0);
+  EXPECT_LT(compare_versions(version("1.0.0-99999999999999999999"), version("1.0.0-a")), 0);
+  EXPECT_LT(compare_versions(version("1.0.0-9"), version("1.0.0-99999999999999999999")), 0);
+}
+
+}  // namespace
+}  // namespace tovlane::desktop::updates
