@@ -16,35 +16,7 @@ namespace {
 
 constexpr size_t kConfigStackBytes = 8 * 1024 * 1024;
 
-bool read_number(const std::string& text, size_t& at, unsigned& number) {
-  size_t start = at;
-  unsigned long value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = value * 10 + static_cast<unsigned>(text[at] - '0');
-    if (value > 0xFFFFFFFFul) return false;
-    ++at;
-  }
-  if (at == start) return false;
-  if (at - start > 1 && text[start] == '0') return false;  // no leading zeros
-  number = static_cast<unsigned>(value);
-  return true;
-}
 
-bool is_identifier_text(const std::string& text) {
-  if (text.empty()) return false;
-  bool piece_empty = true;
-  for (char c : text) {
-    if (c == '.') {
-      if (piece_empty) return false;
-      piece_empty = true;
-    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-') {
-      piece_empty = false;
-    } else {
-      return false;
-    }
-  }
-  return !piece_empty;
-}
 
 WindowSpec main_window_spec() {
   WindowSpec spec;
@@ -79,27 +51,6 @@ void* build_on_thread(void* data) {
 
 }  // namespace
 
-bool parse_semantic_version(const std::string& text, SemanticVersion& version) {
-  SemanticVersion read;
-  size_t at = 0;
-  if (!read_number(text, at, read.major) || at >= text.size() || text[at++] != '.') return false;
-  if (!read_number(text, at, read.minor) || at >= text.size() || text[at++] != '.') return false;
-  if (!read_number(text, at, read.patch)) return false;
-  if (at < text.size() && text[at] == '-') {
-    size_t end = text.find('+', at);
-    read.pre_release = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    if (!is_identifier_text(read.pre_release)) return false;
-    at = end == std::string::npos ? text.size() : end;
-  }
-  if (at < text.size() && text[at] == '+') {
-    read.build = text.substr(at + 1);
-    if (!is_identifier_text(read.build)) return false;
-    at = text.size();
-  }
-  if (at != text.size()) return false;
-  version = read;
-  return true;
-}
 
 AppConfig build_app_config() {
   AppConfig config;

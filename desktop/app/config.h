@@ -6,18 +6,12 @@
 #include <span>
 #include <string>
 
+#include "core/base/semantic_version.h"
+
 #include "desktop/framework/embedded_pages.h"
 #include "desktop/framework/window_spec.h"
 
 namespace tovlane::desktop {
-
-struct SemanticVersion {
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned patch = 0;
-  std::string pre_release;
-  std::string build;
-};
 
 struct UpdateSettings {
   std::string endpoint;    // the feed, https
@@ -42,9 +36,6 @@ inline constexpr const char* kSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; connect-src 'none'; object-src 'none'; base-uri 'none'; "
     "frame-src 'none'; form-action 'none'";
-
-// Reads "MAJOR.MINOR.PATCH[-pre][+build]"; false for anything else.
-bool parse_semantic_version(const std::string& text, SemanticVersion& version);
 
 // Builds the configuration; a malformed version throws (start-up cannot go on).
 AppConfig build_app_config();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/app/toggle_hotkey.h"
+#include "desktop/updates/release_signature.h"
 #include "desktop/framework/testing/memory_app.h"
 
 namespace tovlane::desktop {
@@ -15,6 +16,8 @@ TEST(AppConfig, HoldsTheIdentityAndTheHiddenMainWindow) {
   EXPECT_EQ(config.version.minor, 1u);
   EXPECT_EQ(config.version.patch, 5u);
   EXPECT_EQ(config.updates.public_key.size(), 152u);
+  EXPECT_TRUE(updates::read_release_key(config.updates.public_key).ok());
+  EXPECT_EQ(config.updates.endpoint, "https://tovlane.app/updates/linux/latest.json");
   const WindowSpec& main = config.main_window;
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.page, "index.html");
@@ -30,14 +33,6 @@ TEST(AppConfig, ThePolicyListsItsDirectivesInOrder) {
   EXPECT_STREQ(kSecurityPolicy,
                "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
                "connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'; form-action 'none'");
-}
-
-TEST(SemanticVersion, ReadsOnlyWellFormedVersions) {
-  SemanticVersion version;
-  for (const char* good : {"0.1.5", "1.2.3-beta.1", "1.2.3+build.5", "10.20.30-rc.1+x"})
-    EXPECT_TRUE(parse_semantic_version(good, version)) << good;
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-a..b", "v1.2.3"})
-    EXPECT_FALSE(parse_semantic_version(bad, version)) << bad;
 }
 
 TEST(ToggleHotkey, APressEmitsOneToggleAndAReleaseNothing) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/base/expected.h"
-#include "desktop/app/config.h"
+#include "core/base/semantic_version.h"
 
 namespace tovlane::desktop::updates {
 

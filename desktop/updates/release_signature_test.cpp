@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "desktop/app/config.h"
 #include "desktop/updates/testing/release_signer.h"
 
 namespace tovlane::desktop::updates {
@@ -98,8 +97,7 @@ TEST_F(ReleaseSignatureTest, ASignatureOfAnotherKeyWithOurKeyIdStillFails) {
   EXPECT_EQ(checked.error(), "the release does not match its signature");
 }
 
-TEST(ReleaseKey, TheBuiltInKeyReadsAndMalformedKeysDoNot) {
-  EXPECT_TRUE(read_release_key(build_app_config().updates.public_key).ok());
+TEST(ReleaseKey, MalformedKeysDoNotRead) {
   for (const std::string& bad : {std::string(""), std::string("not base64!"), ReleaseSigner::base64("untrusted comment: x\n"),
                                 ReleaseSigner::base64("untrusted comment: x\nRWQ=\n")}) {
     EXPECT_FALSE(read_release_key(bad).ok()) << bad;

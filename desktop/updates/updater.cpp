@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/base/semantic_version.h"
 #include "desktop/framework/atomic_file.h"
-#include "desktop/updates/version_order.h"
 
 namespace tovlane::desktop::updates {
 

@@ -1,11 +1,10 @@
 #include "desktop/usage/usage.h"
 
-#include "desktop/commands/usage_commands.h"
-
 namespace tovlane::desktop::usage {
 
 void start(App&) {}
 
-void record(App& app, const UsageEvent& event) { record_usage(app, event.name); }
+// Nothing is registered to send with yet: the event is dropped.
+void record(App&, const UsageEvent&) {}
 
 }  // namespace tovlane::desktop::usage

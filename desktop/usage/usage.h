@@ -1,7 +1,6 @@
 #pragma once
 // Usage events as the rest of the app records them. Reporting itself comes
-// with the usage service; until then an event goes to the registered
-// recorder by its name alone.
+// with the usage service; until then an event is dropped.
 #include <optional>
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "desktop/updates/version_order.h"
+#include "core/base/semantic_version.h"
 
 #include <gtest/gtest.h>
 
-namespace tovlane::desktop::updates {
+namespace tovlane {
 namespace {
 
 SemanticVersion version(const char* text) {
@@ -11,7 +11,15 @@ SemanticVersion version(const char* text) {
   return out;
 }
 
-TEST(VersionOrder, FollowsSemanticVersionPrecedence) {
+TEST(SemanticVersion, ReadsOnlyWellFormedVersions) {
+  SemanticVersion version;
+  for (const char* good : {"0.1.5", "1.2.3-beta.1", "1.2.3+build.5", "10.20.30-rc.1+x"})
+    EXPECT_TRUE(parse_semantic_version(good, version)) << good;
+  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-a..b", "v1.2.3"})
+    EXPECT_FALSE(parse_semantic_version(bad, version)) << bad;
+}
+
+TEST(SemanticVersion, FollowsSemanticVersionPrecedence) {
   // Each one newer than the one before.
   const char* ascending[] = {"0.1.4",         "0.1.5",        "0.1.6",          "0.1.10",      "0.2.0",
                              "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
@@ -22,7 +30,7 @@ TEST(VersionOrder, FollowsSemanticVersionPrecedence) {
   }
 }
 
-TEST(VersionOrder, BuildMetadataDoesNotCount) {
+TEST(SemanticVersion, BuildMetadataDoesNotCount) {
   EXPECT_EQ(compare_versions(version("0.1.6+linux"), version("0.1.6")), 0);
   EXPECT_EQ(compare_versions(version("0.1.6-rc.1+a"), version("0.1.6-rc.1+b")), 0);
   EXPECT_LT(compare_versions(version("1.0.0-99999999999999999999"), version("1.0.0-a")), 0);
@@ -30,4 +38,4 @@ TEST(VersionOrder, BuildMetadataDoesNotCount) {
 }
 
 }  // namespace
-}  // namespace tovlane::desktop::updates
+}  // namespace tovlane
