@@ -1,9 +1,5 @@
 // The tovlane executable as a user starts it, in the private desktop session.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,83 +11,16 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "desktop/tests/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-template <class F>
-bool eventually(F done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// A child process with its own environment and its output in files.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& env, const fs::path& output) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    std::vector<std::string> env_copy = env;
-    std::vector<char*> envp;
-    for (std::string& entry : env_copy) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (output.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (output.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int started = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) pid_ = -1;
-  }
-  ~Child() { stop(); }
-
-  pid_t pid() const { return pid_; }
-
-  // The exit status once the child has ended, if it ends within `timeout`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
-    if (status_) return status_;
-    eventually([&] {
-      int status = 0;
-      if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      }
-      return false;
-    }, timeout);
-    return status_;
-  }
-
-  bool running() { return pid_ > 0 && !wait_for_exit(0ms); }
-
-  void stop() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGTERM);
-      if (!wait_for_exit(5s)) {
-        kill(pid_, SIGKILL);
-        wait_for_exit(5s);
-      }
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using tovlane::desktop::testing::Child;
+using tovlane::desktop::testing::eventually;
+using tovlane::desktop::testing::read_text;
+using tovlane::desktop::testing::start_session_bus;
 
 // Each test gets its own session bus (the app is single-instance per bus),
 // its own data folder, and the display of the desktop session.
@@ -104,19 +33,16 @@ class AppProcess : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "home");
-    bus = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                           "--nopidfile", "--print-address=1"},
-                                  std::vector<std::string>{"PATH=/usr/bin:/bin"}, root / "bus");
-    ASSERT_TRUE(eventually([&] { return read_text(root / "bus.out").find('\n') != std::string::npos; }, 5s));
-    std::string address = read_text(root / "bus.out");
-    address.erase(address.find('\n'));
+    bus = start_session_bus(root / "bus");
+    ASSERT_FALSE(bus.address.empty()) << read_text(root / "bus.err");
+    const std::string& address = bus.address;
     env = {"DBUS_SESSION_BUS_ADDRESS=" + address, std::string("DISPLAY=") + std::getenv("DISPLAY"),
            "HOME=" + (root / "home").string(), "NO_AT_BRIDGE=1", "PATH=/usr/bin:/bin",
            "XDG_RUNTIME_DIR=" + (root / "home").string()};
   }
 
   void TearDown() override {
-    bus.reset();
+    bus.daemon.reset();
     fs::remove_all(root);
   }
 
@@ -138,7 +64,7 @@ class AppProcess : public ::testing::Test {
   }
 
   fs::path root;
-  std::unique_ptr<Child> bus;
+  tovlane::desktop::testing::SessionBus bus;
   std::vector<std::string> env;
 };
 

@@ -7,6 +7,9 @@ namespace tovlane::desktop {
 namespace {
 
 constexpr const char* kBodyAction = "default";
+// libnotify wants a label even for the click on the body; servers do not
+// show it as a button.
+constexpr const char* kBodyActionLabel = "Open";
 
 void on_action_invoked(NotifyNotification*, char* action, gpointer notifier) {
   const std::string id = std::string(action) == kBodyAction ? "tap" : action;
@@ -52,7 +55,7 @@ Expected<void, std::string> LibnotifyNotifier::show_on_main(const Notification& 
   }
   NotifyNotification* shown = notify_notification_new(notification.title.c_str(), notification.body.c_str(), nullptr);
   // The notifier lives as long as the process, so it can be the callbacks' data.
-  notify_notification_add_action(shown, kBodyAction, "", NOTIFY_ACTION_CALLBACK(on_action_invoked), this, nullptr);
+  notify_notification_add_action(shown, kBodyAction, kBodyActionLabel, NOTIFY_ACTION_CALLBACK(on_action_invoked), this, nullptr);
   for (const NotificationAction& action : type.actions) {
     notify_notification_add_action(shown, action.id.c_str(), action.title.c_str(),
                                    NOTIFY_ACTION_CALLBACK(on_action_invoked), this, nullptr);
