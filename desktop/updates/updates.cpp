@@ -36,7 +36,7 @@ void run_update_thread(App& app, std::shared_ptr<const UpdatePlatform> platform)
   } while (wait(*platform, platform->check_interval));
 }
 
-void report(App& app, const Updates& updates, const std::string& version, usage::Stage stage) {
+void report(App& app, const Updates& updates, const std::string& version, usage::UpdateStage stage) {
   if (updates.platform->record) updates.platform->record(app, usage::UsageEvent::update_failed(version, stage));
 }
 
@@ -130,7 +130,7 @@ Expected<Outcome, UpdateError> download_newer(App& app, Updates& updates) {
   const std::string version = release.version_text;
   auto bytes = updater->download(release);
   if (!bytes.ok()) {
-    report(app, updates, version, usage::Stage::Download);
+    report(app, updates, version, usage::UpdateStage::download);
     return fail(bytes.error());
   }
   {
@@ -157,7 +157,7 @@ void restart_into_update(App& app) {
     if (updates.platform->restarter) (void)updates.platform->restarter->restart(updates.platform->settings.install_target);
     return;
   }
-  report(app, updates, *version, usage::Stage::Install);
+  report(app, updates, *version, usage::UpdateStage::install);
   notify(app, "Tovlane could not install the update",
          "Download the latest version from " + updates.platform->web_address + ".");
 }

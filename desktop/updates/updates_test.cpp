@@ -11,7 +11,8 @@
 namespace tovlane::desktop::updates {
 namespace {
 
-using testing::RecordedEvent;
+using usage::UpdateStage;
+using usage::UsageEvent;
 using testing::ReleaseSigner;
 
 const Notification kUpToDate{"Tovlane is up to date", "Version 0.1.5 is the latest.", std::nullopt};
@@ -189,7 +190,7 @@ TEST_F(UpdatesStateTest, EachRefusedDownloadIsReportedAndKeepsWhatWaited) {
     const std::size_t before = events().size();
     check(app(), true);
     ASSERT_EQ(events().size(), before + 1) << c.name;
-    EXPECT_EQ(events().back(), (RecordedEvent{"update-failed", "0.1.7", usage::Stage::Download})) << c.name;
+    EXPECT_EQ(events().back(), UsageEvent::update_failed("0.1.7", UpdateStage::download)) << c.name;
     EXPECT_EQ(ready_version(updates()), "0.1.6") << c.name;
     EXPECT_THAT(shown().back(), IsNotification(kCouldNotCheck)) << c.name;
     expect_item("Restart to update to Tovlane 0.1.6");
@@ -226,7 +227,7 @@ TEST_F(UpdatesStateTest, AFailedInstallIsReportedKeepsTheUpdateAndTheNextClickRe
   std::filesystem::create_directory(target_);
 
   menu_clicked(app());
-  EXPECT_EQ(events(), (std::vector<RecordedEvent>{{"update-failed", "0.1.6", usage::Stage::Install}}));
+  EXPECT_EQ(events(), std::vector<UsageEvent>{UsageEvent::update_failed("0.1.6", UpdateStage::install)});
   EXPECT_THAT(shown().back(), IsNotification(kInstallFailed));
   EXPECT_EQ(ready_version(updates()), "0.1.6");
   expect_item("Restart to update to Tovlane 0.1.6");
@@ -249,7 +250,7 @@ TEST_F(UpdatesStateTest, KeptBytesAreCheckedAgainBeforeInstall) {
   }
   menu_clicked(app());
   EXPECT_EQ(target_bytes(), "old executable");
-  EXPECT_EQ(events(), (std::vector<RecordedEvent>{{"update-failed", "0.1.6", usage::Stage::Install}}));
+  EXPECT_EQ(events(), std::vector<UsageEvent>{UsageEvent::update_failed("0.1.6", UpdateStage::install)});
   EXPECT_TRUE(restarter_->targets().empty());
 }
 

@@ -1,23 +1,27 @@
 #pragma once
 // Usage events as the rest of the app records them. Reporting itself comes
 // with the usage service; until then an event is dropped.
-#include <optional>
 #include <string>
 
 #include "desktop/framework/app.h"
 
 namespace tovlane::desktop::usage {
 
-enum class Stage { Download, Install };
+// Where an update failed: fetching and checking it, or putting it in place.
+enum class UpdateStage { download, install };
 
 struct UsageEvent {
-  std::string name;  // the wire name, e.g. "update-failed"
-  std::optional<std::string> version;
-  std::optional<Stage> stage;
+  enum class Kind { UpdateFailed };
 
-  static UsageEvent update_failed(std::string version, Stage stage) {
-    return {"update-failed", std::move(version), stage};
+  Kind kind = Kind::UpdateFailed;
+  std::string version;                       // UpdateFailed only: the update's version
+  UpdateStage stage = UpdateStage::download;  // UpdateFailed only
+
+  static UsageEvent update_failed(std::string version, UpdateStage stage) {
+    return UsageEvent{Kind::UpdateFailed, std::move(version), stage};
   }
+
+  bool operator==(const UsageEvent&) const = default;
 };
 
 // Starts usage reporting; returns at once and cannot fail.

@@ -102,13 +102,6 @@ class RecordingRestarter : public Restarter {
   std::vector<bool> lock_was_free_;
 };
 
-struct RecordedEvent {
-  std::string name;
-  std::string version;
-  usage::Stage stage;
-  bool operator==(const RecordedEvent&) const = default;
-};
-
 // Members are public so that tables of cases can reach them.
 class UpdatesTest : public ::testing::Test {
  public:
@@ -147,7 +140,7 @@ class UpdatesTest : public ::testing::Test {
     out->sleep = std::move(sleep);
     out->record = [this](App&, const usage::UsageEvent& event) {
       std::lock_guard hold(mutex_);
-      events_.push_back({event.name, event.version.value_or(""), event.stage.value_or(usage::Stage::Download)});
+      events_.push_back(event);
     };
     return out;
   }
@@ -177,7 +170,7 @@ class UpdatesTest : public ::testing::Test {
   Updates& updates() { return app().state().state<Updates>(); }
   App& app() { return memory_.app; }
   std::vector<Notification> shown() { return notifier_->shown(); }
-  std::vector<RecordedEvent> events() {
+  std::vector<usage::UsageEvent> events() {
     std::lock_guard hold(mutex_);
     return events_;
   }
@@ -215,7 +208,7 @@ class UpdatesTest : public ::testing::Test {
   std::filesystem::path folder_;
   std::filesystem::path target_;
   std::mutex mutex_;
-  std::vector<RecordedEvent> events_;
+  std::vector<usage::UsageEvent> events_;
 };
 
 inline ReleaseSigner* UpdatesTest::signer_ = nullptr;
