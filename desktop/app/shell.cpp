@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "desktop/app/commands.h"
+#include "desktop/app/installed_updates.h"
 #include "desktop/framework/fatal.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/framework/gtk/gtk_shell_platform.h"
-#include "desktop/app/installed_updates.h"
+#include "desktop/updates/https_release_fetcher.h"
 
 namespace tovlane::desktop {
 
@@ -39,7 +40,9 @@ void Shell::start_platform() {
   // The status bar, the dialogs and the exit, before the start-up hook
   // builds the status-bar item.
   manage_gtk_shell_platform(*app_);
-  updates::manage_update_platform(*app_, installed_update_platform(config_, nullptr));
+  updates::manage_update_platform(
+      *app_, installed_update_platform(
+                 config_, std::make_shared<updates::HttpsReleaseFetcher>("Tovlane/" + config_.version_text)));
   bridge_ = std::make_unique<Bridge>(*app_, [this](App& app, Call& call) { return commands_.invoke(app, call); });
   host_->set_bridge(bridge_.get());
 }
