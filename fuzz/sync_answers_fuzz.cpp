@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   json::Scanner scanner(text);
   auto skipped = scanner.skip();
   if (skipped.ok()) skipped = scanner.end();
-  if (tree.ok() != skipped.ok()) {
-    if (tree.ok() || !tree.error().message.starts_with("recursion limit exceeded")) std::abort();
-  } else if (!tree.ok() && tree.error() != skipped.error()) {
-    std::abort();
+  // Past the tree's depth limit the skipper reads on, so it may accept the
+  // text or stop at a fault further in; everywhere else they must agree.
+  const bool too_deep_for_tree = !tree.ok() && tree.error().message.starts_with("recursion limit exceeded");
+  if (!too_deep_for_tree) {
+    if (tree.ok() != skipped.ok()) std::abort();
+    if (!tree.ok() && tree.error() != skipped.error()) std::abort();
   }
 
   (void)sync::read_pull_page(text);
