@@ -66,11 +66,54 @@ std::string_view prefix_within_utf16(std::string_view text, std::size_t max_unit
   return text.substr(0, pos);
 }
 
+namespace {
+
+constexpr gunichar kCapitalIWithDot = 0x130;
+constexpr gunichar kCapitalSigma = 0x3a3;
+constexpr gunichar kSmallSigma = 0x3c3;
+constexpr gunichar kSmallFinalSigma = 0x3c2;
+
+bool is_letter(gunichar c) {
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_UPPERCASE_LETTER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append(std::string& text, gunichar c) {
+  char bytes[6];
+  text.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+}
+
+}  // namespace
+
+// The Unicode lower-case mapping, the same under every process locale
+// (g_utf8_strdown follows a Turkish or Lithuanian one): each character's own
+// mapping, the one unconditional two-character mapping (İ → i + combining dot
+// above) and the final sigma. Text that is not UTF-8 keeps its bytes.
 std::string lower_case(std::string_view text) {
   if (!is_valid_utf8(text)) return std::string(text);
-  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string result(lowered);
-  g_free(lowered);
+  std::string result;
+  result.reserve(text.size());
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (c == kCapitalIWithDot) {
+      append(result, 'i');
+      append(result, 0x307);
+    } else if (c == kCapitalSigma) {
+      const char* next = g_utf8_next_char(p);
+      append(result, next < end && is_letter(g_utf8_get_char(next)) ? kSmallSigma : kSmallFinalSigma);
+    } else {
+      append(result, g_unichar_tolower(c));
+    }
+  }
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "desktop/app/commands.h"
 #include "desktop/commands/account_commands.h"
+#include "desktop/commands/usage_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
@@ -266,6 +267,37 @@ TEST_F(PageCommandsTest, SnapshotIsAnsweredWhileAnAsynchronousCommandWaits) {
   Answer answer = signing_out.get();
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, "\"The sign-in server could not be reached.\"");
+}
+
+
+TEST_F(PageCommandsTest, OpeningTheWheelRecordsItsUseWhetherOrNotItsWindowsExist) {
+  struct Usage final : UsageRecorder {
+    void record(std::string_view event) override { events.emplace_back(event); }
+    std::vector<std::string> events;
+  };
+  auto usage = std::make_shared<Usage>();
+  memory->app.state().manage<UsageRecorder>(usage);
+  const std::string args = "{\"id\":\"" + add_item() + "\",\"x\":3,\"y\":4}";
+  auto wheel_shown = [&] {
+    size_t count = 0;
+    for (const auto& event : memory->events.events()) count += event.name == "wheel-shown";
+    return count;
+  };
+  WindowSpec wheel;
+  wheel.label = "wheel";
+  wheel.page = "wheel.html";
+  wheel.visible = false;
+
+  ok("open_wheel", args);  // no wheel window
+  EXPECT_EQ(wheel_shown(), 0u);
+  ASSERT_TRUE(memory->windows.create_window(wheel).ok());
+  ok("open_wheel", args);
+  EXPECT_EQ(wheel_shown(), 1u);
+  EXPECT_TRUE(*memory->windows.is_visible("wheel"));
+  ASSERT_TRUE(memory->windows.close("main").ok());
+  ok("open_wheel", args);  // no main window
+  EXPECT_EQ(wheel_shown(), 1u);
+  EXPECT_EQ(usage->events, (std::vector<std::string>{"wheel-opened", "wheel-opened", "wheel-opened"}));
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include "desktop/app/shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "desktop/app/commands.h"
 #include "desktop/app/installed_updates.h"
+#include "desktop/framework/app_exit.h"
 #include "desktop/framework/fatal.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/framework/gtk/gtk_shell_platform.h"
+#include "desktop/state/lists.h"
 #include "desktop/updates/https_release_fetcher.h"
 
 namespace tovlane::desktop {
@@ -47,8 +51,30 @@ void Shell::start_platform() {
   host_->set_bridge(bridge_.get());
 }
 
+void Shell::quit_on_signals() {
+  signal_sources_[0] = g_unix_signal_add(SIGTERM, on_quit_signal, this);
+  signal_sources_[1] = g_unix_signal_add(SIGINT, on_quit_signal, this);
+}
+
+int Shell::on_quit_signal(void* data) {
+  auto* shell = static_cast<Shell*>(data);
+  // With their sources gone GLib gives both signals back their default
+  // action, so a second one ends the process even while quitting hangs.
+  for (unsigned& source : shell->signal_sources_) {
+    if (source != 0) g_source_remove(source);
+    source = 0;
+  }
+  if (std::shared_ptr<AppExit> app_exit = app_exit_of(*shell->app_)) {
+    app_exit->exit(0);
+  } else {
+    g_application_quit(g_application_get_default());
+  }
+  return G_SOURCE_CONTINUE;  // already removed above
+}
+
 void Shell::on_startup(void* application, Shell* shell) {
   shell->start_platform();
+  shell->quit_on_signals();
   // The framework creates the windows of the configuration, hidden ones too.
   auto created = shell->windows_->create_window(shell->config_.main_window);
   if (!created.ok()) fatal_stop("error while running Tovlane: " + created.error());
@@ -92,6 +118,15 @@ int Shell::run(int argc, char** argv) {
   return status;
 }
 
+void Shell::end_process() {
+  if (app_) app_->stop_workers();
+  // Other threads (sign-in links, sync) end with the process: nothing else is
+  // torn down around them, and `closed` keeps them away from the database.
+  const std::optional<ClosedLists> closed = app_ ? close_lists(*app_) : std::nullopt;
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 int run(int argc, char** argv) {
   AppConfig config = build_app_config_on_large_stack();
   SetupOptions setup;
@@ -100,9 +135,7 @@ int run(int argc, char** argv) {
   int status = shell.run(argc, argv);
   if (status != 0)
     fatal_stop("error while running Tovlane: the application ended with status " + std::to_string(status));
-  // Background threads end with the process: nothing is torn down around them.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  shell.end_process();
 }
 
 }  // namespace tovlane::desktop

@@ -27,10 +27,19 @@ class Shell {
   // Runs the event loop; returns GApplication's exit status.
   int run(int argc, char** argv);
 
+  // After the loop has ended: ends the pool's work, closes the database, and
+  // ends the process with status 0.
+  [[noreturn]] void end_process();
+
  private:
   static void on_startup(void* application, Shell* shell);
   static void on_activate(void* application, Shell* shell);
   static void on_open(void* application, void** files, int count, const char* hint, Shell* shell);
+  static int on_quit_signal(void* shell);
+
+  // SIGTERM and SIGINT quit as the menu's "Quit" does; a second one ends the
+  // process at once.
+  void quit_on_signals();
 
   void start_platform();
   // Runs the start-up hook once; `launch_urls` are the URLs that opened us.
@@ -47,6 +56,7 @@ class Shell {
   std::unique_ptr<App> app_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<DeepLinks> links_;
+  unsigned signal_sources_[2] = {0, 0};
 };
 
 // main(): builds the configuration, then the application, and runs it.

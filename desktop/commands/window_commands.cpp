@@ -30,10 +30,14 @@ CommandResult begin_drag(App&, const std::string&) { return JsonText::null(); }
 
 CommandResult nudge(App&, const std::string&) { return JsonText::null(); }
 
-CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
+namespace {
+
+// Shows the wheel for an item. Without the wheel or the main window there is
+// nothing to show, which is not a failure.
+WindowResult<void> show_wheel(App& app, const Uuid& id, double x, double y) {
   WindowSystem& windows = app.windows();
-  if (!windows.has_window("main") || !windows.has_window("wheel")) return JsonText::null();
-  if (auto shown = windows.show("wheel"); !shown.ok()) return fail(shown.error());
+  if (!windows.has_window("main") || !windows.has_window("wheel")) return {};
+  TOVLANE_TRY(windows.show("wheel"));
   // `Opened` keeps its keys in this order: itemId, x, y, up.
   nlohmann::ordered_json opened;
   opened["itemId"] = id.to_string();
@@ -42,6 +46,13 @@ CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
   opened["up"] = false;
   app.events().emit_json("wheel-open", opened.dump());
   app.events().emit("wheel-shown", true);
+  return {};
+}
+
+}  // namespace
+
+CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
+  if (auto shown = show_wheel(app, id, x, y); !shown.ok()) return fail(shown.error());
   record_usage(app, "wheel-opened");
   return JsonText::null();
 }

@@ -32,6 +32,8 @@ class App {
   explicit App(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.monotonic_clock) parts_.monotonic_clock = std::make_shared<SteadyClock>();
   }
+  // The pool's work uses the managed state, which goes with the App.
+  ~App() { stop_workers(); }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -42,6 +44,15 @@ class App {
   WindowSystem& windows() { return parts_.windows; }
   const std::string& identifier() const { return parts_.identifier; }
   MonotonicClock& monotonic_clock() { return *parts_.monotonic_clock; }
+
+  // Ends the worker pool's work before what it uses goes: tasks not started
+  // are dropped, running ones awaited. On the main thread, what they ask of
+  // it meanwhile still runs, so none of them waits for it for ever.
+  void stop_workers() {
+    parts_.workers.shut_down([this] {
+      if (parts_.main_thread.is_current()) parts_.main_thread.drain();
+    });
+  }
 
   Expected<std::filesystem::path, std::string> data_dir() const {
     return app_data_dir(parts_.environment, parts_.identifier);

@@ -35,9 +35,9 @@ Expected<int, std::error_code> open_temporary(const std::filesystem::path& targe
   SystemRandom random;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    // A short name of its own, so that a target whose name is as long as
-    // the folder allows can still be written.
-    std::string name = ".";
+    // A short name of its own, never the target's name plus a suffix: any
+    // name the folder accepts for the target can then be written.
+    std::string name = ".tovlane-";
     name += hex_suffix(random);
     name += ".tmp";
     temporary = folder / name;

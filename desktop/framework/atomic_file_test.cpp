@@ -46,6 +46,20 @@ TEST_F(AtomicFileTest, ReplacesAFileAndKeepsItsPermissions) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileTest, WritesAnyNameTheFolderAccepts) {
+  // 255 bytes is the longest name the usual file systems take.
+  std::string cjk;
+  for (int i = 0; i < 85; ++i) cjk += "\xe6\xb8\x85";  // 清
+  for (const std::string& name : {std::string(255, 'n'), cjk}) {
+    const fs::path path = folder_ / name;
+    auto written = write_file_atomically(path, "text");
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    EXPECT_EQ(read(path), "text");
+    fs::remove(path);
+    EXPECT_EQ(entries(), 0u);
+  }
+}
+
 TEST_F(AtomicFileTest, ALinkKeepsPointingAtTheReplacedFile) {
   const fs::path target = folder_ / "target.md";
   const fs::path link = folder_ / "link.md";

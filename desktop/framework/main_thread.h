@@ -18,6 +18,11 @@ class MainThread {
   // order they were queued.
   virtual void post(std::function<void()> task) = 0;
 
+  // Runs the tasks queued so far, in order. Main thread only; for a wait on
+  // the main thread that other threads' calls must not block. Returns how
+  // many ran.
+  virtual int drain() = 0;
+
   // Runs `task` now when called on the main thread, else queues it without
   // waiting for it.
   void run(std::function<void()> task) {

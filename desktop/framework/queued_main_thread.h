@@ -21,7 +21,7 @@ class QueuedMainThread : public MainThread {
 
   // Runs queued tasks, in order, until the queue is empty. Main thread only.
   // Returns how many ran.
-  int drain();
+  int drain() override;
 
  private:
   std::thread::id owner_;

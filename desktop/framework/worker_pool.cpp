@@ -1,5 +1,6 @@
 #include "desktop/framework/worker_pool.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -10,21 +11,45 @@ WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
-WorkerPool::~WorkerPool() {
-  {
-    std::lock_guard hold(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-}
+WorkerPool::~WorkerPool() { shut_down(); }
 
 void WorkerPool::spawn(std::function<void()> task) {
   {
     std::lock_guard hold(mutex_);
-    queue_.push_back(std::move(task));
+    if (!stopping_) {
+      queue_.push_back(std::move(task));
+      task = nullptr;
+    }
   }
+  if (task) return;  // dropped here, outside the lock: its captures may answer a reply
   ready_.notify_one();
+}
+
+void WorkerPool::shut_down(const std::function<void()>& while_waiting) {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard hold(mutex_);
+    stopping_ = true;
+    dropped.swap(queue_);
+  }
+  ready_.notify_all();
+  dropped.clear();  // outside the lock, as in spawn()
+  {
+    std::unique_lock hold(mutex_);
+    while (running_ > 0) {
+      if (!while_waiting) {
+        idle_.wait(hold, [this] { return running_ == 0; });
+        break;
+      }
+      hold.unlock();
+      while_waiting();
+      hold.lock();
+      idle_.wait_for(hold, std::chrono::milliseconds(2), [this] { return running_ == 0; });
+    }
+  }
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 void WorkerPool::work() {
@@ -36,6 +61,7 @@ void WorkerPool::work() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     // A failing task must not take the worker (or the process) with it; its
     // reply, if any, is answered by the reply's own guard.
@@ -46,6 +72,12 @@ void WorkerPool::work() {
     } catch (...) {
       std::fprintf(stderr, "a background task failed\n");
     }
+    task = nullptr;  // its captures go before the pool counts it as ended
+    {
+      std::lock_guard hold(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
 }
 

@@ -83,6 +83,18 @@ TEST_F(ExportTest, WritesExactlyTheListsMarkdownAndShowsNothing) {
   EXPECT_EQ(files_in_folder(), std::vector<std::filesystem::path>{path});  // no temporary file left
 }
 
+TEST_F(ExportTest, WritesAFileWithALongName) {
+  std::string name = "x";
+  for (int i = 0; i < 82; ++i) name += "\xe6\xb8\x85";  // 清
+  name += ".md";
+  ASSERT_EQ(name.size(), 250u);
+  const auto path = folder() / name;
+  export_to(path);
+  EXPECT_TRUE(dialogs_->messages().empty());
+  EXPECT_EQ(read_file(path), markdown());
+  EXPECT_EQ(files_in_folder(), std::vector<std::filesystem::path>{path});
+}
+
 TEST_F(ExportTest, ReplacesTheWholeContentOfAnExistingFile) {
   const auto path = folder() / "list.md";
   write_file(path, std::string(100'000, 'x'));

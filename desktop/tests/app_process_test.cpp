@@ -87,6 +87,19 @@ TEST_F(AppProcess, StartsFromACleanDataFolderAndASecondStartHandsOverItsLink) {
   EXPECT_TRUE(first->running());
 }
 
+TEST_F(AppProcess, TerminateAndInterruptQuitAsTheMenuDoesAndCloseTheDatabase) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    const std::string name = "app-" + std::to_string(signal_number);
+    const fs::path data = root / name;
+    const fs::path log = data / "app.tovlane" / "tovlane.db-wal";
+    auto app = start(name, {}, {"XDG_DATA_HOME=" + data.string()});
+    ASSERT_TRUE(eventually([&] { return fs::exists(log); }, 15s)) << read_text(root / (name + ".err"));
+    ASSERT_EQ(kill(app->pid(), signal_number), 0);
+    EXPECT_EQ(app->wait_for_exit(10s), 0) << signal_number << ": " << read_text(root / (name + ".err"));
+    EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0) << signal_number;
+  }
+}
+
 TEST_F(AppProcess, ADataFolderThatCannotBeMadeStopsStartUpWith101) {
   std::ofstream(root / "blocker") << "a regular file where a folder should be";
   auto app = start("app", {}, {"XDG_DATA_HOME=" + (root / "blocker" / "data").string()});

@@ -40,7 +40,7 @@ class GtkAppTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    workers.reset();  // first: a running command may still emit through the host
+    app->stop_workers();  // first: a running command may still emit through the host
     host.reset();
   }
 
