@@ -26,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tovlane;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto value = json::parse(text);
+  // The members reader accepts what the parser accepts (depth aside) and
+  // finds the same members.
+  auto members = json::object_members(text);
+  if (value.ok() && members.ok() != value->is_object()) std::abort();
+  if (value.ok() && members.ok()) {
+    if (members->size() != value->members().size()) std::abort();
+    for (std::size_t i = 0; i < members->size(); ++i) {
+      if ((*members)[i].key != value->members()[i].key) std::abort();
+    }
+  }
   if (!value.ok()) return 0;
   check_round_trip(*value, model::read_new_items);
   check_round_trip(*value, model::read_preferences);

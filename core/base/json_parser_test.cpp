@@ -99,3 +99,50 @@ TEST(JsonParserTest, MessagesNeverQuoteTheInput) {
 
 }  // namespace
 }  // namespace tovlane::json
+
+namespace tovlane::json {
+namespace {
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(ObjectMembers, GivesEachMembersTextAndChecksItAtAnyDepthWithoutRecursion) {
+  const std::string deep = nested(1'000'000);
+  const std::string text = "{ \"a\" : 1 ,\"deep\":" + deep + ",\"o\":{\"k\":[true,null,\"s\\u00e9\"]},\"a\":-2.5e3}";
+  auto members = object_members(text);
+  ASSERT_TRUE(members.ok()) << members.error().message;
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const RawMember& m : *members) found.emplace_back(m.key, text.substr(m.begin, m.end - m.begin));
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"a", "1"}, {"deep", deep}, {"o", R"({"k":[true,null,"s\u00e9"]})"}, {"a", "-2.5e3"}}));
+  // The deep one is refused only when it is parsed.
+  EXPECT_EQ(parse(deep).error().message, "recursion limit exceeded at line 1 column 129");
+}
+
+TEST(ObjectMembers, RefusesWhatParseRefusesAtAnyDepth) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {"[1]", "invalid type: sequence, expected a map at line 1 column 1"},
+      {"{\"a\":" + std::string(100'000, '['), "EOF while parsing a value at line 1 column 100006"},
+      {"{\"a\":" + std::string(50'000, '[') + "1,]" + std::string(49'999, ']') + "}",
+       "trailing comma at line 1 column 50008"},
+      {"{\"a\":[{\"b\" 1}]}", "expected `:` at line 1 column 12"},
+      {"{\"a\":[{\"b\":tru}]}", "expected ident at line 1 column 15"},
+      {"{\"a\":[\"\\ud800\"]}", "lone leading surrogate in hex escape at line 1 column 14"},
+      {"{\"a\":[1 2]}", "expected `,` or `]` at line 1 column 9"},
+      {"{\"a\":{\"b\":1,}}", "trailing comma at line 1 column 13"},
+      {"{\"a\":1} x", "trailing characters at line 1 column 9"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+  };
+  for (const Case& c : cases) {
+    auto members = object_members(c.text);
+    ASSERT_FALSE(members.ok()) << c.error;
+    EXPECT_EQ(members.error().message, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tovlane::json

@@ -51,6 +51,8 @@ class Scanner {
   // object's closing brace stood.
   Position here() const;
   Position last_close() const { return last_close_; }
+  // The cursor's byte offset in the text.
+  std::size_t offset() const { return pos_; }
   // Where the key last returned by next_key starts.
   Position key_position() const { return key_position_; }
 

@@ -171,6 +171,16 @@ TEST_F(PageCommandsTest, ReadsTheArgumentFormsAndNamesTheKeyWhenOneDoesNotRead) 
   }
 }
 
+TEST_F(PageCommandsTest, OnlyTheKeysACommandReadsAreParsed) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  ok("set_context_nudge", R"({"contextId":null,"nudgeMinutes":45,"extra":)" + deep + "}");
+  nlohmann::json snapshot = nlohmann::json::parse(ok("snapshot"));
+  EXPECT_EQ(snapshot["contexts"][0]["nudgeMinutes"], 45);
+  EXPECT_EQ(rejected("set_context_nudge", R"({"contextId":null,"nudgeMinutes":)" + deep + "}"),
+            "invalid args `nudgeMinutes` for command `set_context_nudge`: recursion limit exceeded");
+  EXPECT_EQ(rejected("set_context_nudge", "[1]"), "invalid args for command `set_context_nudge`: the arguments must be an object");
+}
+
 TEST_F(PageCommandsTest, ATimeWithAnOffsetIsReadAsItsInstantInUtc) {
   const std::string id = add_item();
   ok("snooze_item", "{\"id\":\"" + id + "\",\"until\":\"2090-05-01T09:00:00+02:00\"}");

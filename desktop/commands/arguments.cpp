@@ -64,35 +64,43 @@ std::string state_not_managed_text(std::string_view command, std::string_view ke
 }
 
 Read<Arguments> Arguments::of(const Call& call) {
-  auto parsed = json::parse(call.args_text.empty() ? to_json_text(call.args) : call.args_text);
-  if (!parsed.ok()) return fail("invalid args for command `" + call.name + "`: " + reason_of(parsed.error()));
-  if (!parsed->is_object())
-    return fail("invalid args for command `" + call.name + "`: the arguments must be an object");
-  return Arguments(call.name, std::move(parsed).value());
+  std::string text = call.args_text.empty() ? to_json_text(call.args) : call.args_text;
+  auto members = json::object_members(text);
+  if (!members.ok()) {
+    if (members.error().message.rfind("invalid type", 0) == 0)
+      return fail("invalid args for command `" + call.name + "`: the arguments must be an object");
+    return fail("invalid args for command `" + call.name + "`: " + reason_of(members.error()));
+  }
+  return Arguments(call.name, std::move(text), std::move(members).value());
 }
 
-const json::Value* Arguments::find(std::string_view key) const {
-  const json::Value* found = nullptr;
-  for (const json::Member& member : object_.members()) {
-    if (member.key == key) found = &member.value;
+Read<std::optional<json::Value>> Arguments::find(std::string_view key) const {
+  const json::RawMember* found = nullptr;
+  for (const json::RawMember& member : members_) {
+    if (member.key == key) found = &member;
   }
-  return found;
+  if (found == nullptr) return std::optional<json::Value>();
+  auto parsed = json::parse(std::string_view(text_).substr(found->begin, found->end - found->begin));
+  if (!parsed.ok()) return fail(invalid_argument_text(command_, key, reason_of(parsed.error())));
+  return std::optional<json::Value>(std::move(parsed).value());
 }
 
 template <class F>
 auto Arguments::required(std::string_view key, F read) const -> Read<json::ReadType<F>> {
-  const json::Value* value = find(key);
-  if (value == nullptr) return fail(missing_key_text(command_, key));
-  auto result = read(*value);
+  auto value = find(key);
+  if (!value.ok()) return fail(std::move(value).error());
+  if (!*value) return fail(missing_key_text(command_, key));
+  auto result = read(**value);
   if (!result.ok()) return fail(invalid_argument_text(command_, key, reason_of(result.error())));
   return std::move(result).value();
 }
 
 template <class F>
 auto Arguments::optional(std::string_view key, F read) const -> Read<std::optional<json::ReadType<F>>> {
-  const json::Value* value = find(key);
-  if (value == nullptr || value->is_null()) return std::optional<json::ReadType<F>>();
-  auto result = read(*value);
+  auto value = find(key);
+  if (!value.ok()) return fail(std::move(value).error());
+  if (!*value || (*value)->is_null()) return std::optional<json::ReadType<F>>();
+  auto result = read(**value);
   if (!result.ok()) return fail(invalid_argument_text(command_, key, reason_of(result.error())));
   return std::optional<json::ReadType<F>>(std::move(result).value());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/expected.h"
+#include "core/base/json_parser.h"
 #include "core/base/json_reader.h"
 #include "core/base/timestamp.h"
 #include "core/base/uuid.h"
@@ -49,17 +50,21 @@ class Arguments {
   Read<std::vector<schedule::Window>> schedule(std::string_view key) const;
 
  private:
-  Arguments(std::string command, json::Value object) : command_(std::move(command)), object_(std::move(object)) {}
+  Arguments(std::string command, std::string text, std::vector<json::RawMember> members)
+      : command_(std::move(command)), text_(std::move(text)), members_(std::move(members)) {}
 
-  // The value under the key (the last one, as for any JSON object), or null.
-  const json::Value* find(std::string_view key) const;
+  // The value under the key (the last one, as for any JSON object), parsed
+  // only now, so that a key no command reads is never parsed; none when the
+  // key is absent.
+  Read<std::optional<json::Value>> find(std::string_view key) const;
   template <class F>
   auto required(std::string_view key, F read) const -> Read<json::ReadType<F>>;
   template <class F>
   auto optional(std::string_view key, F read) const -> Read<std::optional<json::ReadType<F>>>;
 
   std::string command_;
-  json::Value object_;
+  std::string text_;
+  std::vector<json::RawMember> members_;
 };
 
 }  // namespace tovlane::desktop::commands

@@ -1,29 +1,72 @@
 #include "desktop/framework/bridge.h"
 
 #include "desktop/framework/page_origin.h"
-#include "desktop/framework/raw_member.h"
 
 namespace tovlane::desktop {
 
+namespace {
+
+std::string malformed(const JsonError& error) { return "malformed call: " + error.message; }
+
+}  // namespace
+
+Expected<PageMessage, std::string> PageMessage::read(std::string_view text) {
+  auto members = json::object_members(text);
+  if (!members.ok()) return fail(malformed(members.error()));
+  return PageMessage(std::string(text), std::move(members).value());
+}
+
+std::optional<std::string_view> PageMessage::member(std::string_view key) const {
+  std::optional<std::string_view> found;
+  for (const json::RawMember& m : members_) {
+    if (m.key == key) found = std::string_view(text_).substr(m.begin, m.end - m.begin);
+  }
+  return found;
+}
+
+Expected<std::optional<std::string>, std::string> PageMessage::string(std::string_view key) const {
+  auto text = member(key);
+  if (!text) return std::optional<std::string>();
+  auto parsed = json::parse(*text);
+  if (!parsed.ok()) return fail(malformed(parsed.error()));
+  if (!parsed->is_string()) return fail("malformed call: `" + std::string(key) + "` must be a string");
+  return std::optional<std::string>(parsed->as_string());
+}
+
+Expected<std::string, std::string> PageMessage::arguments(std::string_view key) const {
+  auto text = member(key);
+  if (!text || *text == "null") return std::string("{}");
+  if ((*text)[0] != '{') return fail(std::string("malformed call: arguments must be an object"));
+  return std::string(*text);
+}
+
+Expected<std::string, std::string> PageMessage::value(std::string_view key) const {
+  auto text = member(key);
+  if (!text) return std::string("null");
+  auto parsed = json::parse(*text);
+  if (!parsed.ok()) return fail(malformed(parsed.error()));
+  return std::string(*text);
+}
+
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return fail(std::string("malformed call"));
-  auto kind = message.find("kind");
-  auto name = message.find("name");
-  if (kind == message.end() || !kind->is_string() || name == message.end() || !name->is_string())
-    return fail(std::string("malformed call"));
-  if (*kind == "invoke") {
-    nlohmann::json args = message.value("args", nlohmann::json::object());
-    if (args.is_null()) args = nlohmann::json::object();
-    if (!args.is_object()) return fail(std::string("malformed call: arguments must be an object"));
-    std::string args_text;
-    if (args.size() > 0) args_text = raw_member_text(text, "args").value_or("");
-    return BridgeMessage(InvokeMessage{name->get<std::string>(), std::move(args), std::move(args_text)});
+  auto message = PageMessage::read(text);
+  if (!message.ok()) return fail(std::move(message).error());
+  auto kind = message->string("kind");
+  if (!kind.ok()) return fail(std::move(kind).error());
+  auto name = message->string("name");
+  if (!name.ok()) return fail(std::move(name).error());
+  if (!*kind || !*name) return fail(std::string("malformed call: `kind` and `name` are required"));
+  if (**kind == "invoke") {
+    auto args = message->arguments("args");
+    if (!args.ok()) return fail(std::move(args).error());
+    return BridgeMessage(InvokeMessage{std::move(**name), std::move(args).value()});
   }
-  if (*kind == "emit") {
-    return BridgeMessage(EmitMessage{name->get<std::string>(), message.value("payload", nlohmann::json())});
+  if (**kind == "emit") {
+    auto payload = message->value("payload");
+    if (!payload.ok()) return fail(std::move(payload).error());
+    return BridgeMessage(EmitMessage{std::move(**name), std::move(payload).value()});
   }
-  return fail(std::string("malformed call"));
+  return fail(std::string("malformed call: `kind` must be \"invoke\" or \"emit\""));
 }
 
 std::string reply_envelope(bool ok, const std::string& json) {
@@ -42,8 +85,9 @@ void Bridge::receive(const std::string& window, std::string_view page_url, std::
     return;
   }
   if (auto* invoke = std::get_if<InvokeMessage>(&*message)) {
+    // `args` stays empty: the text is the arguments, read where they are used.
     dispatch_call(app_, handler_,
-                  Call{std::move(invoke->name), std::move(invoke->args), window, reply, std::move(invoke->args_text)});
+                  Call{std::move(invoke->name), nlohmann::json::object(), window, reply, std::move(invoke->args_text)});
     return;
   }
   auto& emit = std::get<EmitMessage>(*message);
@@ -51,7 +95,7 @@ void Bridge::receive(const std::string& window, std::string_view page_url, std::
     reply.reject("event " + emit.name + " cannot be sent by a page");
     return;
   }
-  app_.events().emit(emit.name, emit.payload);
+  app_.events().emit_json(emit.name, std::move(emit.payload_json));
   reply.resolve(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/framework/json_text.h"
 #include "desktop/framework/testing/memory_app.h"
 
 namespace tovlane::desktop {
@@ -17,10 +18,10 @@ class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest()
       : bridge(memory.app, [this](App&, Call& call) {
-          calls.push_back(call.name + "@" + call.window + ":" + call.args.dump());
+          calls.push_back(call.name + "@" + call.window + ":" + call.args_text);
           args_texts.push_back(call.args_text);
           if (call.name != "known") return false;
-          call.reply.resolve(call.args);
+          call.reply.resolve(JsonText::verbatim(call.args_text));
           return true;
         }) {}
 
@@ -54,7 +55,40 @@ TEST_F(BridgeTest, PassesTheArgumentsTextAsSentSoARepeatedKeyIsSeen) {
   send(kOwnPage, R"({"kind":"invoke","name":"known","args":{"pinned":true, "pinned":false}})");
   send(kOwnPage, R"({"kind":"invoke","name":"known","args":{}})");
   send(kOwnPage, R"({"kind":"invoke","name":"known"})");
-  EXPECT_EQ(args_texts, (std::vector<std::string>{R"({"pinned":true, "pinned":false})", "", ""}));
+  send(kOwnPage, R"({"kind":"invoke","name":"known","args":null})");
+  EXPECT_EQ(args_texts, (std::vector<std::string>{R"({"pinned":true, "pinned":false})", "{}", "{}", "{}"}));
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(BridgeTest, ADeepValueUnderAKeyIsPassedOnUnparsed) {
+  const std::string args = R"({"nudgeMinutes":45,"extra":)" + nested(100'000) + "}";
+  Answer answer = send(kOwnPage, R"({"kind":"invoke","name":"known","args":)" + args + "}");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(args_texts, std::vector<std::string>{args});
+}
+
+TEST_F(BridgeTest, AnUnreadableMessageIsRefusedWithItsReason) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"invoke","name":"known","args":)" + nested(30'000) + "}", "malformed call: arguments must be an object"},
+      {R"({"kind":"invoke","name":"known","args":{"a":)" + std::string(30'000, '[') + "}}",
+       "malformed call: expected value at line 1 column 30045"},
+      {R"({"kind":"invoke","name":"known","args":{}} x)", "malformed call: trailing characters at line 1 column 44"},
+      {R"({"kind":"emit","name":"item-completed","payload":)" + nested(200) + "}",
+       "malformed call: recursion limit exceeded at line 1 column 129"},
+      {R"({"kind":)" + nested(200) + R"(,"name":"known"})", "malformed call: recursion limit exceeded at line 1 column 129"},
+  };
+  for (const Case& c : cases) {
+    Answer answer = send(kOwnPage, c.text);
+    EXPECT_FALSE(answer.ok) << c.reason;
+    EXPECT_EQ(answer.json, nlohmann::json(c.reason).dump());
+  }
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(memory.events.events().empty());
 }
 
 TEST_F(BridgeTest, UnknownCommandsAreRejectedWithTheFrameworksText) {

@@ -42,11 +42,11 @@ class Reply {
 
 struct Call {
   std::string name;        // the command's name, matched exactly
-  nlohmann::json args;     // always an object
+  nlohmann::json args;     // always an object; for calls made in code
   std::string window;      // label of the calling window
   Reply reply;
-  // The arguments' JSON text as it arrived, when known. Readers prefer it to
-  // `args`, which has already dropped a repeated key.
+  // The arguments' JSON text as a page sent it; readers use it instead of
+  // `args` when it is there. Only what a command reads of it is ever parsed.
   std::string args_text;
 };
 

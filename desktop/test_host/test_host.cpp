@@ -11,11 +11,11 @@
 #include "desktop/app/setup.h"
 #include "desktop/app/toggle_hotkey.h"
 #include "desktop/framework/app_exit.h"
+#include "desktop/framework/bridge.h"
 #include "desktop/framework/dialogs.h"
 #include "desktop/framework/status_bar.h"
 #include "desktop/framework/page_origin.h"
 #include "desktop/framework/page_server.h"
-#include "desktop/framework/raw_member.h"
 #include "desktop/state/lists.h"
 
 namespace tovlane::desktop::test_host {
@@ -215,23 +215,26 @@ void TestHost::route() {
     return httplib::Server::HandlerResponse::Handled;
   });
 
+  // Bodies are read as the bridge reads a page's message (one reader, at any
+  // depth, without recursion).
   server.Post("/invoke", [this](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("command") || !body["command"].is_string())
-      return answer_error(res, 400, "the body must be {\"window\", \"command\", \"args\"}");
-    nlohmann::json args = body.value("args", nlohmann::json::object());
-    if (args.is_null()) args = nlohmann::json::object();
-    if (!args.is_object()) return answer_error(res, 400, "args must be an object");
-    const nlohmann::json window = body.value("window", nlohmann::json("main"));
-    if (!window.is_string()) return answer_error(res, 400, "window must be a label");
+    auto body = PageMessage::read(req.body);
+    if (!body.ok()) return answer_error(res, 400, body.error());
+    auto command = body->string("command");
+    if (!command.ok()) return answer_error(res, 400, command.error());
+    if (!*command) return answer_error(res, 400, "the body must be {\"window\", \"command\", \"args\"}");
+    auto args = body->arguments("args");
+    if (!args.ok()) return answer_error(res, 400, "args must be an object");
+    auto window = body->string("window");
+    if (!window.ok()) return answer_error(res, 400, "window must be a label");
 
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> answered = answer->get_future();
     Reply reply([answer](bool ok, std::string json) {
       answer->set_value(std::string(ok ? "{\"ok\":" : "{\"err\":") + json + "}");
     });
-    Call call{body["command"].get<std::string>(), std::move(args), window.get<std::string>(), reply,
-              raw_member_text(req.body, "args").value_or("{}")};
+    Call call{std::move(**command), nlohmann::json::object(), window->value_or("main"), reply,
+              std::move(args).value()};
     main_thread_.post([this, call = std::move(call)]() mutable {
       dispatch_call(*app_, [this](App& app, Call& c) { return commands_.invoke(app, c); }, std::move(call));
     });
@@ -241,12 +244,16 @@ void TestHost::route() {
   });
 
   server.Post("/emit", [this](const httplib::Request& req, httplib::Response& res) {
-    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string())
-      return answer_error(res, 400, "the body must be {\"window\", \"event\", \"payload\"}");
-    const std::string name = body["event"].get<std::string>();
+    auto body = PageMessage::read(req.body);
+    if (!body.ok()) return answer_error(res, 400, body.error());
+    auto event = body->string("event");
+    if (!event.ok()) return answer_error(res, 400, event.error());
+    if (!*event) return answer_error(res, 400, "the body must be {\"window\", \"event\", \"payload\"}");
+    const std::string name = **event;
     if (name != kPageEvent) return answer_json(res, 200, nlohmann::json({{"err", "event " + name + " cannot be sent by a page"}}).dump());
-    events_.emit(name, body.value("payload", nlohmann::json()));
+    auto payload = body->value("payload");
+    if (!payload.ok()) return answer_error(res, 400, payload.error());
+    events_.emit_json(name, std::move(payload).value());
     count_events(res, events_);
     answer_json(res, 200, "{\"ok\":null}");
   });
@@ -268,8 +275,6 @@ void TestHost::route() {
     });
   });
 
-  // Stands in for the parts of the host that send events by themselves (the
-  // pointer, focus, wheel and nudge threads): any event of the host's own.
   // Stands in for the parts of the host that send events by themselves (the
   // pointer, focus, wheel and nudge threads): any event of the host's own.
   server.Post("/fake/event", [this](const httplib::Request& req, httplib::Response& res) {

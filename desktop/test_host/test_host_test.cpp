@@ -185,6 +185,35 @@ TEST_F(TestHostTest, RunsTheCommandsOnTheDataDirectoryAndStreamsTheirEvents) {
             "data: {\"event\":\"item-completed\",\"payload\":{\"id\":\"x\",\"title\":\"t\"}}\n\n");
 }
 
+TEST_F(TestHostTest, ReadsBodiesAtAnyDepthAndRefusesWhatItCannotRead) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // An unread key 100,000 deep is skipped; the call works.
+  EXPECT_EQ(post("/invoke", R"({"command":"add_item","args":{"title":"Milk","extra":)" + nested(100'000) + "}}").count("ok"),
+            1u);
+  // The nudge is stored, not lost to an extra key nested past the readers' limit.
+  EXPECT_EQ(post("/invoke", R"({"command":"set_context_nudge","args":{"contextId":null,"nudgeMinutes":45,"extra":)" +
+                                nested(200) + "}}"),
+            (nlohmann::json{{"ok", nullptr}}));
+  nlohmann::json snapshot = invoke("snapshot", nlohmann::json::object())["ok"];
+  ASSERT_FALSE(snapshot["contexts"].empty());
+  EXPECT_EQ(snapshot["contexts"][0]["id"], nullptr);
+  EXPECT_EQ(snapshot["contexts"][0]["nudgeMinutes"], 45);
+  // A key a command reads, nested past the limit, is refused by that command.
+  nlohmann::json deep_read =
+      post("/invoke", R"({"command":"set_context_nudge","args":{"contextId":null,"nudgeMinutes":)" + nested(200) + "}}");
+  EXPECT_EQ(deep_read, (nlohmann::json{{"err", "invalid args `nudgeMinutes` for command `set_context_nudge`: "
+                                               "recursion limit exceeded"}}));
+  // Unreadable bodies get the reason; the host stays up.
+  for (const std::string& body : {R"({"command":"snapshot","args":)" + std::string(50'000, '[') + "}",
+                                  R"({"event":"item-completed","payload":)" + nested(300) + "}"}) {
+    auto res = client->Post(body.find("event") == std::string::npos ? "/invoke" : "/emit", body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(res->body)["err"].get<std::string>().rfind("malformed call: ", 0), 0u) << res->body;
+  }
+  EXPECT_EQ(invoke("snapshot", nlohmann::json::object()).count("ok"), 1u);
+}
+
 TEST_F(TestHostTest, RefusesRequestsWithoutTheToken) {
   httplib::Client stranger(host->url());
   auto res = stranger.Post("/invoke", R"({"command":"snapshot","args":{}})", "application/json");

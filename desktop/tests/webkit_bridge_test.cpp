@@ -42,7 +42,7 @@ class WebKitBridge : public testing::GtkAppTest {
         process_environment()));
     commands.add("echo", Runs::main, [this](App&, const Call& call) -> CommandResult {
       ++echo_calls;
-      return JsonText::of(nlohmann::json{{"args", call.args}, {"window", call.window}});
+      return JsonText::of(nlohmann::json{{"args", nlohmann::json::parse(call.args_text)}, {"window", call.window}});
     });
     commands.add("fail", Runs::async, [](App&, const Call&) -> CommandResult { return fail(std::string(kRejection)); });
     commands.add("emit_burst", Runs::async, [](App& app, const Call&) -> CommandResult {
