@@ -5,6 +5,12 @@
 set -euo pipefail
 web=$1
 out=$2
+# The Node that scripts/setup chose (the machine's, or one in build/node).
+source "$(dirname "$0")/../../scripts/node-env"
+if ! tovlane_use_node "$(cd "$(dirname "$0")/../.." && pwd)"; then
+  echo "build_pages: the pages need Node 20.19 or later; run scripts/setup to install one into build/node" >&2
+  exit 1
+fi
 cd "$web"
 if [ ! -d node_modules ]; then
   npm ci --no-audit --no-fund >/dev/null
