@@ -3,7 +3,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <unistd.h>
 
 #include "desktop/app/config.h"
 #include "desktop/framework/bridge.h"
@@ -70,6 +75,42 @@ class WebKitBridge : public testing::GtkAppTest {
   std::atomic<int> echo_calls{0};
   std::vector<std::string> opened_outside;
 };
+
+// The names of the processes under this one (the web engine's helpers).
+std::multiset<std::string> descendant_names() {
+  std::map<int, int> parent_of;
+  std::map<int, std::string> name_of;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    rest >> state >> parent_of[std::stoi(pid)];
+    name_of[std::stoi(pid)] = text.substr(open + 1, close - open - 1);
+  }
+  std::set<int> tree{static_cast<int>(getpid())};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, parent] : parent_of) grew |= tree.count(parent) > 0 && tree.insert(pid).second;
+  }
+  std::multiset<std::string> names;
+  for (int pid : tree) names.insert(name_of[pid]);
+  return names;
+}
+
+TEST_F(WebKitBridge, TheThreePagesShareOneWebProcess) {
+  for (const std::string& page : kPages) open_page(page);
+  EXPECT_EQ(descendant_names().count("WebKitWebProces"), 1u);
+  // Each page still answers as its own window.
+  for (const std::string& page : kPages) {
+    nlohmann::json reply = run_script(host->view(page), R"(return await window.__TOVLANE__.invoke("echo", {});)");
+    EXPECT_EQ(reply["window"], page);
+  }
+}
 
 TEST_F(WebKitBridge, ACallResolvesWithItsJsonReplyOnEveryPage) {
   for (const std::string& page : kPages) {

@@ -168,9 +168,22 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_add_script(content, script_);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                     "user-content-manager", content, nullptr));
-  g_object_unref(content);  // the view holds it
+  // The small pages need no GPU compositing, which costs far more memory than
+  // it saves time here.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Every view after the first is related to it: the pages share one web
+  // process instead of one each. Each view keeps its own content manager,
+  // so the bridge still knows which window called.
+  WebKitWebView* related = pages_.empty() ? nullptr : pages_.begin()->second->view;
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      related != nullptr
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content,
+                         "settings", settings, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                         "settings", settings, nullptr));
+  g_object_unref(settings);  // the view holds it
+  g_object_unref(content);   // the view holds it
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
