@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/base/testing/case_names.h"
 #include "core/list/testing/jump_zone.h"
 #include "core/list/testing/scoped_time_zone.h"
 
@@ -55,6 +56,7 @@ struct DaylightCase {
   std::size_t occurrences;
 };
 
+
 void PrintTo(const DaylightCase& c, std::ostream* out) {
   *out << c.zone << " " << c.local.date.to_string() << " minute " << c.local.minute_of_day();
 }
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         DaylightCase{"Europe/Dublin", wall(2025, 1, 15, 9, 0), "2025-01-15T09:00:00Z", 1},
         DaylightCase{"Europe/Dublin", wall(2025, 7, 15, 9, 0), "2025-07-15T08:00:00Z", 1},
         // Southern hemisphere: clocks go back in April.
-        DaylightCase{"Australia/Sydney", wall(2025, 4, 6, 2, 30), "2025-04-05T16:30:00Z", 2}));
+        DaylightCase{"Australia/Sydney", wall(2025, 4, 6, 2, 30), "2025-04-05T16:30:00Z", 2}),
+    [](const auto& info) { return tovlane::testing::case_name(std::string(info.param.zone) + " " + info.param.expected); });
 
 TEST(SystemLocalZoneTest, ReadsTheWallClockOfTz) {
   testing::ScopedTimeZone tz("Europe/Dublin");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/case_names.h"
 #include "core/list/testing/jump_zone.h"
 #include "core/list/testing/scoped_time_zone.h"
 
@@ -82,6 +83,7 @@ struct ScheduledCase {
   const char* expected;
 };
 
+
 void PrintTo(const ScheduledCase& c, std::ostream* out) { *out << c.what; }
 
 class ScheduledTest : public ::testing::TestWithParam<ScheduledCase> {};
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {context(kA, {Window{{1}, "7:00", "09:00"}})}, june(2, 0, 0), "A"},
         ScheduledCase{"seconds are ignored", {context(kA, {kMondayDay})},
                       june(2, 16, 59).plus_seconds(59), "A"},
-        ScheduledCase{"no contexts", {}, june(2, 10, 0), "default"}));
+        ScheduledCase{"no contexts", {}, june(2, 10, 0), "default"}),
+    tovlane::testing::NamedBy<&ScheduledCase::what>());
 
 class ActiveTest : public ::testing::Test {
  protected:
@@ -191,6 +194,7 @@ struct NextChangeCase {
   const char* expected;
 };
 
+
 void PrintTo(const NextChangeCase& c, std::ostream* out) { *out << c.what; }
 
 class NextChangeTest : public ::testing::TestWithParam<NextChangeCase> {};
@@ -229,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "2025-06-11T09:00:00Z"},
         NextChangeCase{"a fraction past an edge waits for the next one",
                        {context(kA, {kMondayDay})}, "2025-06-02T09:00:00.5Z",
-                       "2025-06-02T17:00:00Z"}));
+                       "2025-06-02T17:00:00Z"}),
+    tovlane::testing::NamedBy<&NextChangeCase::what>());
 
 TEST(NextChangeZoneTest, ConvertsTheLocalEdgeToUtc) {
   const FixedOffsetZone zone(2 * 3600);
@@ -244,6 +249,7 @@ struct ClockChangeCase {
   const char* now;
   const char* expected;
 };
+
 
 void PrintTo(const ClockChangeCase& c, std::ostream* out) {
   *out << c.zone << " " << c.window.start << "-" << c.window.end << " from " << c.now;
@@ -274,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "2025-03-30T01:30:00Z"},
         // The end of a window running through the repeated hour: its later 02:30.
         ClockChangeCase{"Europe/Berlin", Window{{6}, "22:00", "02:30"}, "2025-10-25T21:00:00Z",
-                        "2025-10-26T01:30:00Z"}));
+                        "2025-10-26T01:30:00Z"}),
+    [](const auto& info) { return tovlane::testing::case_name(std::string(info.param.zone) + " " + info.param.now); });
 
 TEST(NextChangeJumpTest, AnEdgeWithNoInstantEndsTheSearch) {
   // Clocks jump from 01:00 to 03:00: 01:30 and an hour later are both skipped,

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
+
+#include "core/base/testing/case_names.h"
 
 namespace tovlane::model {
 namespace {
@@ -78,6 +79,8 @@ struct Refused {
   const char* message_start;
 };
 
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.why; }
+
 class SessionRefuses : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(SessionRefuses, WithAJsonError) {
@@ -110,11 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"accessToken\":\"a\",\"accessExpiresAt\":\"soon\",\"refreshToken\":\"r\"}", "invalid"},
         Refused{"a number", "5", "invalid type"},
         Refused{"empty text", "", ""}),
-    [](const auto& info) {
-      std::string name;
-      for (const char c : std::string(info.param.why)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    tovlane::testing::NamedBy<&Refused::why>());
 
 TEST(AccountRecords, TheValidFixtureOfTheRefusalsReads) {
   // Control: the refused documents share these keys and values.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/case_names.h"
 #include "core/model/records_json.h"
 #include "core/store/testing/store_fixture.h"
 
@@ -127,6 +128,8 @@ struct ItemCase {
   void (*adjust)(model::Item& item);
 };
 
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.why; }
+
 class StoreConfirmedItemLenient : public StoreConfirmed, public ::testing::WithParamInterface<ItemCase> {};
 
 TEST_P(StoreConfirmedItemLenient, ReadsOddValuesWithoutFailing) {
@@ -167,6 +170,8 @@ struct StrictCase {
   Error::Kind kind;
 };
 
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.why; }
+
 class StoreConfirmedItemStrict : public StoreConfirmed, public ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(StoreConfirmedItemStrict, FailsTheWholeRead) {
@@ -200,6 +205,8 @@ struct NudgeCase {
   bool ok;
 };
 
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.literal; }
+
 class StoreConfirmedNudge : public StoreConfirmed, public ::testing::WithParamInterface<NudgeCase> {};
 
 TEST_P(StoreConfirmedNudge, ReadsAsAnUnsigned32BitInterval) {
@@ -221,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Reads, StoreConfirmedNudge,
                                            NudgeCase{"4294967295", 4294967295u, true},
                                            NudgeCase{"-1", std::nullopt, false},
                                            NudgeCase{"4294967296", std::nullopt, false},
-                                           NudgeCase{"'thirty'", std::nullopt, false}));
+                                           NudgeCase{"'thirty'", std::nullopt, false}),
+    tovlane::testing::NamedBy<&NudgeCase::literal>());
 
 TEST_F(StoreConfirmed, AnUnreadableScheduleFailsWithCorrupt) {
   plant_context({{"schedule", "'[{\"days\":[1]}]'"}});

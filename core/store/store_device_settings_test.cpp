@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/case_names.h"
 #include "core/store/testing/store_fixture.h"
 
 namespace tovlane::store {
@@ -80,6 +81,8 @@ struct StoredCase {
   const char* value;
   bool ok;  // false: the read fails with Corrupt
 };
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.why; }
 
 class StoreDeviceSettingsStored : public StoreDeviceSettings,
                                   public ::testing::WithParamInterface<StoredCase> {};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/case_names.h"
 #include "core/store/testing/store_fixture.h"
 
 namespace tovlane::store {
@@ -70,6 +71,8 @@ struct QueuedAtCase {
   const char* stored;
 };
 
+void PrintTo(const QueuedAtCase& c, std::ostream* os) { *os << c.stored; }
+
 class StorePendingQueuedAt : public StorePending,
                              public ::testing::WithParamInterface<QueuedAtCase> {};
 
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QueuedAtCase{at("2025-03-01T08:30:00Z"), "2025-03-01T08:30:00+00:00"},
                       QueuedAtCase{at("2025-03-01T08:30:00.250Z"), "2025-03-01T08:30:00.250+00:00"},
                       QueuedAtCase{Timestamp::from_unix(1740817800, 1), "2025-03-01T08:30:00.000000001+00:00"},
-                      QueuedAtCase{std::nullopt, "NULL"}));
+                      QueuedAtCase{std::nullopt, "NULL"}),
+    tovlane::testing::NamedBy<&QueuedAtCase::stored>());
 
 TEST_F(StorePending, KeepsQueueOrderAcrossDeletions) {
   for (const char* command_id : {kFirst, kSecond, kThird}) {
@@ -121,6 +125,8 @@ struct LenientCase {
   const char* values;
   PendingCommand expected;
 };
+
+void PrintTo(const LenientCase& c, std::ostream* os) { *os << c.why; }
 
 class StorePendingLenient : public StorePending,
                             public ::testing::WithParamInterface<LenientCase> {};
@@ -166,6 +172,8 @@ struct StrictCase {
   model::Error::Kind kind;
   const char* message_start;
 };
+
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.why; }
 
 class StorePendingStrict : public StorePending, public ::testing::WithParamInterface<StrictCase> {};
 

@@ -6,23 +6,18 @@
 
 #include <memory>
 #include <optional>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/testing/case_names.h"
 #include "core/store/memory_credential_store.h"
 #include "core/store/store.h"
 #include "core/store/testing/scratch.h"
 
 namespace tovlane::store::testing {
 
-// A test name from a case's description: letters and digits kept, the rest '_'.
-inline std::string case_name(std::string_view why) {
-  std::string name;
-  for (const char c : why) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
+using tovlane::testing::case_name;
 
 class StoreFixture : public ::testing::Test {
  protected:
