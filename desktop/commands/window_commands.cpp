@@ -1,6 +1,6 @@
 #include "desktop/commands/window_commands.h"
 
-#include "desktop/commands/usage_commands.h"
+#include "desktop/usage/usage.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/window/display_modes.h"
 
@@ -42,7 +42,7 @@ CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
   opened["up"] = false;
   app.events().emit_json("wheel-open", opened.dump());
   app.events().emit("wheel-shown", true);
-  record_usage(app, "wheel-opened");
+  usage::record(app, usage::UsageEvent::of(usage::UsageEvent::Kind::WheelOpened));
   return JsonText::null();
 }
 
