@@ -260,6 +260,14 @@ TEST_F(ListCommandsTest, AListChangeEmitsAndWakesUnderTheLockThenChangesTheMenuA
                                                       "usage item-snoozed (free)", "reply"}));
 }
 
+TEST_F(ListCommandsTest, OpeningTheWheelRecordsItEvenWithNoWheelWindowToShow) {
+  log_.clear();
+  ASSERT_FALSE(windows_.has_window("wheel"));
+  Answer opened = call("open_wheel", "{\"id\":\"" + kId + "\",\"x\":3,\"y\":4.5}");
+  ASSERT_TRUE(opened.ok) << opened.json;
+  EXPECT_EQ(log_.entries(), (std::vector<std::string>{"usage wheel-opened (free)", "reply"}));
+}
+
 TEST_F(ListCommandsTest, AFailedCommandEmitsWakesAndRecordsNothing) {
   log_.clear();
   Answer missing = call("snooze_item", "{\"id\":\"" + kId + "\",\"until\":\"2090-01-01T08:00:00Z\"}");

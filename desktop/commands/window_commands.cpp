@@ -30,9 +30,13 @@ CommandResult begin_drag(App&, const std::string&) { return JsonText::null(); }
 
 CommandResult nudge(App&, const std::string&) { return JsonText::null(); }
 
-CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
+namespace {
+
+// Shows the wheel for the item at the pointer; nothing when the main panel
+// or the wheel window is missing.
+WindowResult<void> show_wheel(App& app, const Uuid& id, double x, double y) {
   WindowSystem& windows = app.windows();
-  if (!windows.has_window("main") || !windows.has_window("wheel")) return JsonText::null();
+  if (!windows.has_window("main") || !windows.has_window("wheel")) return {};
   if (auto shown = windows.show("wheel"); !shown.ok()) return fail(shown.error());
   // `Opened` keeps its keys in this order: itemId, x, y, up.
   nlohmann::ordered_json opened;
@@ -42,6 +46,15 @@ CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
   opened["up"] = false;
   app.events().emit_json("wheel-open", opened.dump());
   app.events().emit("wheel-shown", true);
+  return {};
+}
+
+}  // namespace
+
+CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
+  auto opened = show_wheel(app, id, x, y);
+  if (!opened.ok()) return fail(opened.error());
+  // Also when there was no wheel to show: the page asked for it.
   usage::record(app, usage::UsageEvent::of(usage::UsageEvent::Kind::WheelOpened));
   return JsonText::null();
 }
