@@ -1,7 +1,7 @@
 #pragma once
-// Usage posts over libcurl: https only, for the request and every redirect;
-// peers verified; one time limit for the whole request; the answer
-// discarded unread; no retry and no log.
+// Usage posts over libcurl, set up as every HTTPS client of the app (https
+// only, for the request and every redirect; peers verified): one time limit
+// for the whole request, the answer discarded unread, no retry, no log.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -19,8 +19,8 @@ struct PostOptions {
   std::chrono::milliseconds timeout{10'000};
 };
 
-// An error when the options cannot make a request (a header with a control
-// character, libcurl that cannot start).
+// An error when the options cannot make a request (a user agent with a
+// control character).
 Expected<std::unique_ptr<Poster>, std::string> make_curl_poster(PostOptions options);
 
 }  // namespace tovlane::desktop::usage
