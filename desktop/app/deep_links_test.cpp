@@ -45,7 +45,7 @@ TEST(OpenUrls, EachSignInLinkShowsTheSettingsAndSignsIn) {
 // done with the app before the test ends and destroys it.
 class WithoutClock final : public StartupServices {
  public:
-  StepResult start_services(App&) override { return {}; }
+  StepResult start_services(App&, const std::string&) override { return {}; }
   void sign_in_from_link(App&, const std::string&) override { ++sign_ins; }
   std::atomic<int> sign_ins{0};
 };

@@ -17,7 +17,6 @@
 #include "desktop/commands/account_commands.h"
 #include "desktop/commands/list_change.h"
 #include "desktop/commands/snapshot_commands.h"
-#include "desktop/commands/usage_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/memory/memory_window_system.h"
@@ -26,6 +25,8 @@
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/state/open_list.h"
+#include "desktop/usage/sharing.h"
+#include "desktop/usage/testing/memory_sender.h"
 
 namespace tovlane::desktop {
 namespace {
@@ -142,15 +143,6 @@ class LoggingClient final : public AccountClient {
   StepLog& log_;
 };
 
-class LoggingUsage final : public UsageRecorder {
- public:
-  explicit LoggingUsage(StepLog& log) : log_(log) {}
-  void record(std::string_view event) override { log_.add("usage " + std::string(event)); }
-
- private:
-  StepLog& log_;
-};
-
 struct Answer {
   bool ok = false;
   std::string json;
@@ -176,7 +168,10 @@ class ListCommandsTest : public ::testing::Test {
     app_.state().manage(nudges->nudges);
     app_.state().manage(lists_);
     app_.state().manage<AccountClient>(std::make_shared<LoggingClient>(log_));
-    app_.state().manage<UsageRecorder>(std::make_shared<LoggingUsage>(log_));
+    // Usage reporting with sharing on, its events logged as they are recorded.
+    auto sender = std::make_shared<usage::testing::MemorySender>(
+        [this](const std::string& name) { log_.add("usage " + name); });
+    app_.state().manage(std::make_shared<usage::Sharing>(sender, true, usage::Origin{}));
     app_.state().manage(std::make_shared<ToggleShortcut>());
   }
 
@@ -263,6 +258,14 @@ TEST_F(ListCommandsTest, AListChangeEmitsAndWakesUnderTheLockThenChangesTheMenuA
   EXPECT_EQ(snoozed.json, "null");
   EXPECT_EQ(log_.entries(), (std::vector<std::string>{"emit items-changed null (held)", "wake (held)", "menu (free)",
                                                       "usage item-snoozed (free)", "reply"}));
+}
+
+TEST_F(ListCommandsTest, OpeningTheWheelRecordsItEvenWithNoWheelWindowToShow) {
+  log_.clear();
+  ASSERT_FALSE(windows_.has_window("wheel"));
+  Answer opened = call("open_wheel", "{\"id\":\"" + kId + "\",\"x\":3,\"y\":4.5}");
+  ASSERT_TRUE(opened.ok) << opened.json;
+  EXPECT_EQ(log_.entries(), (std::vector<std::string>{"usage wheel-opened (free)", "reply"}));
 }
 
 TEST_F(ListCommandsTest, AFailedCommandEmitsWakesAndRecordsNothing) {

@@ -60,7 +60,7 @@ TEST_F(OpenListTest, TheStoresErrorIsPassedOnUnchanged) {
 // test's app.
 class WithoutClock final : public StartupServices {
  public:
-  StepResult start_services(App&) override { return {}; }
+  StepResult start_services(App&, const std::string&) override { return {}; }
 };
 
 TEST_F(OpenListTest, SetupRegistersListsOnlyAfterOpeningTheList) {

@@ -49,7 +49,7 @@ Expected<void, std::string> setup_app(App& app, DeepLinks& links, const SetupOpt
   TOVLANE_TRY(services->open_at_login_item(app, tray));                // 17
   TOVLANE_TRY(services->update_item(app, tray));                       // 18
   TOVLANE_TRY(services->build_tray(app, tray));                        // 19
-  TOVLANE_TRY(services->start_services(app));                          // 20
+  TOVLANE_TRY(services->start_services(app, options.version));                          // 20
   return {};                                                           // 21
 }
 

@@ -43,7 +43,7 @@ class RecordingServices final : public StartupServices {
   StepResult open_at_login_item(App& app, TrayParts&) override { return step(app, "login"); }
   StepResult update_item(App& app, TrayParts&) override { return step(app, "update"); }
   StepResult build_tray(App& app, const TrayParts&) override { return step(app, "tray"); }
-  StepResult start_services(App& app) override { return step(app, "services"); }
+  StepResult start_services(App& app, const std::string&) override { return step(app, "services"); }
 
  private:
   StepResult step(App& app, const std::string& name) {

@@ -87,10 +87,16 @@ StepResult StartupServices::build_tray(App& app, const TrayParts& tray) {
   return desktop::build_tray(app, tray.nudges_submenu, tray.open_at_login_item, tray.update_item);
 }
 
-// Pointer tracking and the nudge timer come with their features; the clock
-// thread starts last.
-StepResult StartupServices::start_services(App& app) {
-  usage::start(app);
+usage::StartOptions StartupServices::usage_options(const std::string& version) {
+  usage::StartOptions options;
+  options.version = version;
+  return options;
+}
+
+// Usage reporting first; the update timer, pointer tracking and the nudge
+// timer come with their features; the clock thread starts last.
+StepResult StartupServices::start_services(App& app, const std::string& version) {
+  TOVLANE_TRY(usage::start(app, usage_options(version)));
   updates::start(app, update_item_);
   return watch_clock(app);
 }

@@ -13,6 +13,7 @@
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
 #include "desktop/state/lists.h"
+#include "desktop/usage/usage.h"
 
 namespace tovlane::desktop {
 
@@ -58,7 +59,8 @@ class StartupServices {
   virtual StepResult open_at_login_item(App&, TrayParts& tray);  // 17
   virtual StepResult update_item(App&, TrayParts& tray);         // 18
   virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
-  virtual StepResult start_services(App&);                     // 20: the clock thread last
+  virtual usage::StartOptions usage_options(const std::string& version);  // 20
+  virtual StepResult start_services(App&, const std::string& version);  // 20: usage first, the clock last
 
  protected:
   std::shared_ptr<MenuItem> update_item_;  // made at 18, handed to the update module at 20

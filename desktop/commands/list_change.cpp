@@ -2,7 +2,7 @@
 
 #include "core/base/clock.h"
 #include "desktop/commands/account_commands.h"
-#include "desktop/commands/usage_commands.h"
+#include "desktop/usage/usage.h"
 
 namespace tovlane::desktop::commands {
 
@@ -26,13 +26,14 @@ CommandResult list_query(Lists& lists, const ListOperation& operation) {
   return std::move(result).value();
 }
 
-CommandResult list_change(App& app, Lists& lists, const ListOperation& operation, const char* usage_event) {
+CommandResult list_change(App& app, Lists& lists, const ListOperation& operation,
+                          std::optional<UsageKind> usage_event) {
   return list_change_knowing_nudges(
       app, lists, [&operation](ListFacade& list, KnownNudges&) { return operation(list); }, usage_event);
 }
 
 CommandResult list_change_knowing_nudges(App& app, Lists& lists, const ChangeOperation& operation,
-                                         const char* usage_event) {
+                                         std::optional<UsageKind> usage_event) {
   AfterRelease apply_nudges;
   JsonText reply;
   {
@@ -49,7 +50,7 @@ CommandResult list_change_knowing_nudges(App& app, Lists& lists, const ChangeOpe
   // After the release, so that no holder of the list lock waits for the
   // main thread.
   apply_nudges();
-  if (usage_event != nullptr) record_usage(app, usage_event);
+  if (usage_event) usage::record(app, usage::UsageEvent::of(*usage_event));
   return reply;
 }
 

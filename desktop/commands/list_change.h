@@ -12,10 +12,14 @@
 #include "desktop/framework/json_text.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/state/lists.h"
+#include "desktop/usage/usage_event.h"
 
 namespace tovlane::desktop::commands {
 
 inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
+
+// The events a list change may record once it has succeeded.
+using UsageKind = usage::UsageEvent::Kind;
 
 // What a list operation gives back on success: the reply value.
 using ListOperation = std::function<Expected<JsonText, model::Error>(ListFacade&)>;
@@ -25,7 +29,7 @@ CommandResult list_query(Lists& lists, const ListOperation& operation);
 
 // The list-change form. `usage_event`, when given, is recorded after success.
 CommandResult list_change(App& app, Lists& lists, const ListOperation& operation,
-                          const char* usage_event = nullptr);
+                          std::optional<UsageKind> usage_event = std::nullopt);
 
 // Nudge settings that an operation worked out itself from the state it had
 // read, because it cannot change them (adding an item); left empty, the
@@ -35,7 +39,7 @@ using ChangeOperation = std::function<Expected<JsonText, model::Error>(ListFacad
 
 // The list-change form around an operation that may know the nudge settings.
 CommandResult list_change_knowing_nudges(App& app, Lists& lists, const ChangeOperation& operation,
-                                         const char* usage_event = nullptr);
+                                         std::optional<UsageKind> usage_event = std::nullopt);
 
 // Work left for after the `Lists` lock is released (the nudge menu).
 using AfterRelease = std::function<void()>;

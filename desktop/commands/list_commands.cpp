@@ -22,7 +22,7 @@ Reply reply_of(const Expected<Uuid, model::Error>& id) {
 
 // The list-change form around one facade call.
 template <class F>
-CommandResult change(App& app, Lists& lists, F operation, const char* usage_event = nullptr) {
+CommandResult change(App& app, Lists& lists, F operation, std::optional<UsageKind> usage_event = std::nullopt) {
   return list_change(app, lists, [&operation](ListFacade& list) { return reply_of(operation(list)); },
                      usage_event);
 }
@@ -61,7 +61,7 @@ CommandResult move_item_to_context(App& app, Lists& lists, const Uuid& id, const
 }
 
 CommandResult snooze_item(App& app, Lists& lists, const Uuid& id, Timestamp until) {
-  return change(app, lists, [&](ListFacade& list) { return list.snooze(id, until); }, "item-snoozed");
+  return change(app, lists, [&](ListFacade& list) { return list.snooze(id, until); }, UsageKind::ItemSnoozed);
 }
 
 CommandResult unsnooze_item(App& app, Lists& lists, const Uuid& id) {
@@ -93,7 +93,7 @@ CommandResult add_note(App& app, Lists& lists, const Uuid& id, const std::string
         TOVLANE_TRY(note);
         return Unit{};
       },
-      "note-added");
+      UsageKind::NoteAdded);
 }
 
 CommandResult add_action(App& app, Lists& lists, const Uuid& id, const std::string& text) {
@@ -102,7 +102,7 @@ CommandResult add_action(App& app, Lists& lists, const Uuid& id, const std::stri
 
 CommandResult add_next_action(App& app, Lists& lists, const Uuid& id, const std::string& text) {
   return change(app, lists, [&](ListFacade& list) { return list.add_next_action(id, text); },
-                "next-action-added");
+                UsageKind::NextActionAdded);
 }
 
 CommandResult rename_action(App& app, Lists& lists, const Uuid& id, const Uuid& action, const std::string& text) {

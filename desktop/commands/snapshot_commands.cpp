@@ -73,7 +73,7 @@ CommandResult switch_context(App& app, Lists& lists, const std::optional<Uuid>& 
         TOVLANE_TRY(done);
         return JsonText::null();
       },
-      "context-switched");
+      UsageKind::ContextSwitched);
 }
 
 }  // namespace tovlane::desktop::commands

@@ -1,6 +1,6 @@
 #include "desktop/commands/window_commands.h"
 
-#include "desktop/commands/usage_commands.h"
+#include "desktop/usage/usage.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/window/display_modes.h"
 
@@ -32,12 +32,12 @@ CommandResult nudge(App&, const std::string&) { return JsonText::null(); }
 
 namespace {
 
-// Shows the wheel for an item. Without the wheel or the main window there is
-// nothing to show, which is not a failure.
+// Shows the wheel for the item at the pointer; nothing when the main panel
+// or the wheel window is missing.
 WindowResult<void> show_wheel(App& app, const Uuid& id, double x, double y) {
   WindowSystem& windows = app.windows();
   if (!windows.has_window("main") || !windows.has_window("wheel")) return {};
-  TOVLANE_TRY(windows.show("wheel"));
+  if (auto shown = windows.show("wheel"); !shown.ok()) return fail(shown.error());
   // `Opened` keeps its keys in this order: itemId, x, y, up.
   nlohmann::ordered_json opened;
   opened["itemId"] = id.to_string();
@@ -52,8 +52,10 @@ WindowResult<void> show_wheel(App& app, const Uuid& id, double x, double y) {
 }  // namespace
 
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
-  if (auto shown = show_wheel(app, id, x, y); !shown.ok()) return fail(shown.error());
-  record_usage(app, "wheel-opened");
+  auto opened = show_wheel(app, id, x, y);
+  if (!opened.ok()) return fail(opened.error());
+  // Also when there was no wheel to show: the page asked for it.
+  usage::record(app, usage::UsageEvent::of(usage::UsageEvent::Kind::WheelOpened));
   return JsonText::null();
 }
 

@@ -50,6 +50,20 @@ class FakeStartup final : public StartupServices {
     return StartupServices::make_http(endpoints);
   }
 
+  // Usage events go to the peer, trusting its CA, and nowhere without one.
+  usage::StartOptions usage_options(const std::string& version) override {
+    usage::StartOptions options = StartupServices::usage_options(version);
+    if (peer_) {
+      options.base_url = peer_->base;
+      options.ca_file = peer_->ca_file;
+    } else {
+      options.make_sender = [](const usage::PostOptions&) -> Expected<std::shared_ptr<usage::Sender>, std::string> {
+        return fail(std::string("no usage endpoint"));
+      };
+    }
+    return options;
+  }
+
  private:
   FakePlatform& platform_;
   std::optional<PeerSettings> peer_;

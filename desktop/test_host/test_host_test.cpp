@@ -89,7 +89,7 @@ class TestHostTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("tovlane-test-host-" + std::to_string(getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    host = std::make_unique<TestHostProcess>(dir / "data");
+    host = std::make_unique<TestHostProcess>(dir / "data", host_args());
     ASSERT_EQ(host->ready(), "READY");
     ASSERT_EQ(host->url().rfind("http://127.0.0.1:", 0), 0u);
     client = std::make_unique<httplib::Client>(host->url());
@@ -101,6 +101,9 @@ class TestHostTest : public ::testing::Test {
     host.reset();
     fs::remove_all(dir);
   }
+
+  // Arguments after --data-dir.
+  virtual std::vector<std::string> host_args() { return {}; }
 
   nlohmann::json invoke(const std::string& command, const nlohmann::json& args) {
     return post("/invoke", nlohmann::json{{"window", "main"}, {"command", command}, {"args", args}}.dump());
@@ -481,6 +484,72 @@ TEST(TestHostWithPeerTest, HandsThePeersBaseAndCaToTheServerClient) {
   }
   EXPECT_EQ((*peer)->plain().connections(), 0u);
   fs::remove_all(dir);
+}
+
+// The host with its remote services at a loopback peer.
+class UsageThroughTestHostTest : public TestHostTest {
+ protected:
+  UsageThroughTestHostTest() {
+    auto started = tovlane::test_peer::Peer::start();
+    if (!started.ok()) ADD_FAILURE() << started.error();
+    else peer = std::move(started).value();
+  }
+  void TearDown() override {
+    TestHostTest::TearDown();
+    if (peer) peer->stop();
+  }
+  std::vector<std::string> host_args() override {
+    if (!peer) return {};
+    return {"--peer", peer->base(), "--ca-file", peer->ca_file().string()};
+  }
+
+  // The payloads of the usage posts so far.
+  std::vector<nlohmann::json> usage_posts() {
+    std::vector<nlohmann::json> payloads;
+    for (const auto& request : peer->log().matching("POST", "/r/e"))
+      payloads.push_back(nlohmann::json::parse(request.body)["payload"]);
+    return payloads;
+  }
+
+  std::unique_ptr<tovlane::test_peer::Peer> peer;
+};
+
+TEST_F(UsageThroughTestHostTest, WithSharingOffTheListCommandsSendNothingAndWithItOnOneEventEach) {
+  ASSERT_TRUE(peer);
+  // A first start: the launch and the day.
+  ASSERT_TRUE(peer->log().wait_for_count(2, std::chrono::seconds(10)));
+  std::vector<nlohmann::json> launch = usage_posts();
+  EXPECT_EQ(launch[0]["name"], "app-launched");
+  EXPECT_EQ(launch[1]["name"], "daily-use");
+
+  const std::string id = invoke("add_item", {{"title", "Buy milk"}})["ok"].get<std::string>();
+  const auto run_the_five = [&] {
+    for (const auto& [command, args] : std::vector<std::pair<std::string, nlohmann::json>>{
+             {"open_wheel", {{"id", id}, {"x", 3}, {"y", 4}}},
+             {"snooze_item", {{"id", id}, {"until", "2090-01-01T08:00:00Z"}}},
+             {"add_note", {{"id", id}, {"text", "ask twice"}}},
+             {"add_next_action", {{"id", id}, {"text", "find the shop"}}},
+             {"switch_context", {{"contextId", nullptr}}},
+         }) {
+      EXPECT_EQ(invoke(command, args).count("ok"), 1u) << command;
+    }
+  };
+  ASSERT_EQ(invoke("set_usage_sharing", {{"share", false}}), (nlohmann::json{{"ok", nullptr}}));
+  run_the_five();
+  ASSERT_EQ(invoke("set_usage_sharing", {{"share", true}}), (nlohmann::json{{"ok", nullptr}}));
+  run_the_five();
+
+  // Posts go out one after another, so any sent while sharing was off
+  // would have come before these.
+  ASSERT_TRUE(peer->log().wait_for_count(7, std::chrono::seconds(10)));
+  std::vector<nlohmann::json> posts = usage_posts();
+  ASSERT_EQ(posts.size(), 7u);
+  const std::vector<std::string> names = {"wheel-opened", "item-snoozed", "note-added", "next-action-added",
+                                          "context-switched"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(posts[i + 2]["name"], names[i]);
+    EXPECT_FALSE(posts[i + 2].contains("data")) << names[i];
+  }
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ class AppProcess : public ::testing::Test {
     const std::string& address = bus.address;
     env = {"DBUS_SESSION_BUS_ADDRESS=" + address, std::string("DISPLAY=") + std::getenv("DISPLAY"),
            "HOME=" + (root / "home").string(), "NO_AT_BRIDGE=1", "PATH=/usr/bin:/bin",
-           "XDG_RUNTIME_DIR=" + (root / "home").string()};
+           "XDG_RUNTIME_DIR=" + (root / "home").string(),
+           // Usage posts of the app under test end at a closed loopback port,
+           // never on the internet.
+           "https_proxy=http://127.0.0.1:9"};
   }
 
   void TearDown() override {
