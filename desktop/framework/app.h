@@ -11,6 +11,7 @@
 #include "desktop/framework/events.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/managed_state.h"
+#include "desktop/framework/timers.h"
 #include "desktop/framework/window_system.h"
 #include "desktop/framework/worker_pool.h"
 
@@ -27,10 +28,14 @@ class App {
     std::string identifier;  // names the application data directory
     // Uptime for time windows and due times; none: the system's steady clock.
     std::shared_ptr<MonotonicClock> monotonic_clock = nullptr;
+    // Main-loop timers; none: a queue on the uptime clock that runs only
+    // when its owner runs it (enough for hosts that set no timers).
+    std::shared_ptr<Timers> timers = nullptr;
   };
 
   explicit App(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.monotonic_clock) parts_.monotonic_clock = std::make_shared<SteadyClock>();
+    if (!parts_.timers) parts_.timers = std::make_shared<TimerQueue>(*parts_.monotonic_clock);
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -42,6 +47,7 @@ class App {
   WindowSystem& windows() { return parts_.windows; }
   const std::string& identifier() const { return parts_.identifier; }
   MonotonicClock& monotonic_clock() { return *parts_.monotonic_clock; }
+  Timers& timers() { return *parts_.timers; }
 
   Expected<std::filesystem::path, std::string> data_dir() const {
     return app_data_dir(parts_.environment, parts_.identifier);
