@@ -23,6 +23,7 @@ Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text)
   if (*kind == "emit") {
     return BridgeMessage(EmitMessage{name->get<std::string>(), message.value("payload", nlohmann::json())});
   }
+  if (*kind == "drag") return BridgeMessage(DragMessage{});
   return fail(std::string("malformed call"));
 }
 
@@ -44,6 +45,12 @@ void Bridge::receive(const std::string& window, std::string_view page_url, std::
   if (auto* invoke = std::get_if<InvokeMessage>(&*message)) {
     dispatch_call(app_, handler_,
                   Call{std::move(invoke->name), std::move(invoke->args), window, reply, std::move(invoke->args_text)});
+    return;
+  }
+  if (std::holds_alternative<DragMessage>(*message)) {
+    auto started = app_.windows().start_user_move(window);
+    if (!started.ok()) return reply.reject(started.error());
+    reply.resolve(nullptr);
     return;
   }
   auto& emit = std::get<EmitMessage>(*message);

@@ -29,10 +29,13 @@ struct EmitMessage {
   nlohmann::json payload;
 };
 
-using BridgeMessage = std::variant<InvokeMessage, EmitMessage>;
+// The page asks to be dragged by the mouse button it holds down.
+struct DragMessage {};
 
-// Reads `{"kind":"invoke","name":..,"args":{..}}` or
-// `{"kind":"emit","name":..,"payload":..}`.
+using BridgeMessage = std::variant<InvokeMessage, EmitMessage, DragMessage>;
+
+// Reads `{"kind":"invoke","name":..,"args":{..}}`,
+// `{"kind":"emit","name":..,"payload":..}` or `{"kind":"drag","name":..}`.
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
 // The text the page's bridge script receives: {"ok":..,"value"|"error":..}.
