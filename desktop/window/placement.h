@@ -9,13 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/expected.h"
 #include "core/base/monotonic_clock.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/geometry.h"
 #include "desktop/window/anchor.h"
-#include <vector>
 
 namespace tovlane::desktop::window {
 
