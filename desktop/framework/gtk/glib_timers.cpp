@@ -18,7 +18,10 @@ void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data)
 void GlibTimers::after(std::chrono::milliseconds delay, std::function<void()> task) {
   // g_timeout_add is safe from any thread; the default context runs it.
   const guint ms = delay.count() < 0 ? 0 : static_cast<guint>(delay.count());
-  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_once, new std::function<void()>(std::move(task)), free_task);
+  auto guarded = [alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+    if (alive.lock()) task();
+  };
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_once, new std::function<void()>(std::move(guarded)), free_task);
 }
 
 }  // namespace tovlane::desktop

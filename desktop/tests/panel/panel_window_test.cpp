@@ -375,16 +375,22 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
     spin_until([&] { return (got = run_script(view, "return window.__seen;")).size() >= count; }, kPatience);
     return got;
   }
+  // The page's record of events, [[name, payload], ...].
+  static nlohmann::json events(const std::vector<std::pair<std::string, nlohmann::json>>& list) {
+    nlohmann::json all = nlohmann::json::array();
+    for (const auto& [name, payload] : list) all.push_back(nlohmann::json::array({name, payload}));
+    return all;
+  }
   fs::path anchor_file() const { return root / "app.tovlane" / window::kAnchorFileName; }
 };
 
 TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
   start_tracking({"pointer", "pointer-at"});
   run("xdotool mousemove 930 40");
-  EXPECT_EQ(seen_events(2), (nlohmann::json{{"pointer", true}, {"pointer-at", {20, 30}}}));
+  EXPECT_EQ(seen_events(2), events({{"pointer", true}, {"pointer-at", {20, 30}}}));
   run("xdotool mousemove 100 600");
-  EXPECT_EQ(seen_events(4), (nlohmann::json{{"pointer", true}, {"pointer-at", {20, 30}}, {"pointer", false},
-                                            {"pointer-at", nullptr}}));
+  EXPECT_EQ(seen_events(4),
+            events({{"pointer", true}, {"pointer-at", {20, 30}}, {"pointer", false}, {"pointer-at", nullptr}}));
 }
 
 TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
@@ -414,7 +420,7 @@ TEST_F(PointerUnderOpenbox, ARealDragBecomesTheNewAnchor) {
     run("xdotool mousemove " + std::to_string(930 - 200 * step) + " " + std::to_string(30 + 125 * step));
   run("xdotool mouseup 1");
   EXPECT_TRUE(shows({110, 510, 360, 202, true}));
-  EXPECT_EQ(seen_events(1), (nlohmann::json{{"grows-up", true}}));
+  EXPECT_EQ(seen_events(1), events({{"grows-up", true}}));
   std::string text;
   EXPECT_TRUE(spin_until([&] {
     std::ifstream in(anchor_file(), std::ios::binary);
@@ -455,11 +461,10 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
       EXPECT_EQ(active_window(), before);
     }
   }
-  const nlohmann::json opened = {
-      "wheel-open",
-      {{"itemId", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 150.0}, {"y", 24.0}, {"up", false}}};
-  EXPECT_EQ(seen_events(6), (nlohmann::json{opened, {"wheel-shown", true}, {"wheel-shown", false}, opened,
-                                            {"wheel-shown", true}, {"wheel-shown", false}}));
+  const std::pair<std::string, nlohmann::json> opened = {
+      "wheel-open", {{"itemId", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 150.0}, {"y", 24.0}, {"up", false}}};
+  EXPECT_EQ(seen_events(6), events({opened, {"wheel-shown", true}, {"wheel-shown", false}, opened,
+                                    {"wheel-shown", true}, {"wheel-shown", false}}));
   show_backdrop();
   EXPECT_EQ(invoke("open_wheel", {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}}), nullptr);
   ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
