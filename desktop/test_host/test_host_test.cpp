@@ -280,11 +280,23 @@ TEST_F(TestHostTest, ThePointerTickRunsInRealTimeOverTheFakeDesktop) {
   EXPECT_NE(events_until("wheel-shown").find(R"("payload":{"itemId":"123e4567-e89b-42d3-a456-426614174000","x":150.0,"y":24.0,"up":false}})"),
             std::string::npos);
 
-  // A wider screen re-places the panel within about a second.
-  ASSERT_EQ(post("/fake/monitors",
-                 R"([{"name":"screen","frame":{"x":0,"y":0,"width":1920,"height":1080},"scale":1}])"),
-            ok);
-  EXPECT_TRUE(until([&](const nlohmann::json& state) { return frame_of(state, "main") == at(1550, 10, 360, 202); }));
+  // A change of screens re-places the panel within about a second. The
+  // first look at the screens (about a second after start) only records
+  // them, so a change made before it is tried again with another width.
+  bool replaced = false;
+  for (int attempt = 0; attempt < 6 && !replaced; ++attempt) {
+    const int width = attempt % 2 == 0 ? 1920 : 1600;
+    ASSERT_EQ(post("/fake/monitors", nlohmann::json::array({{{"name", "screen"},
+                                                              {"frame", at(0, 0, width, 1080)},
+                                                              {"scale", 1}}}).dump()),
+              ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!replaced && std::chrono::steady_clock::now() < deadline) {
+      replaced = frame_of(fake(), "main") == at(width - 370, 10, 360, 202);
+      if (!replaced) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_TRUE(replaced);
 
   for (const char* bad : {R"({"x":1.5,"y":2})", R"({"x":1})", "[]", R"({"x":4294967296,"y":0})"})
     EXPECT_EQ(post("/fake/pointer", bad), nullptr) << bad;
