@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/framework/memory/dropped_events.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/window/floating_panel.h"
@@ -17,11 +18,6 @@ namespace {
 
 using namespace tovlane;
 using namespace tovlane::desktop;
-
-class DroppedEvents final : public EventEmitter {
- public:
-  void emit_json(std::string_view, std::string) override {}
-};
 
 // A glance panel at (910, 10), 360 x 202, on one 1280 x 800 screen.
 struct Desktop {
