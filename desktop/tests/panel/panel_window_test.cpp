@@ -415,20 +415,25 @@ TEST_F(PointerUnderOpenbox, ARealDragBecomesTheNewAnchor) {
     return true;)"), true);
   run("xdotool mousemove 930 30 mousedown 1");
   ASSERT_TRUE(spin_until([&] { return run_script(view, "return window.__dragging;") == true; }, kPatience));
-  // In steps, as a hand moves: the window manager follows each motion.
+  // In steps, as a hand moves, in one command so that the drag window
+  // (1.5 s from the press, renewed by each move) cannot close mid-way.
+  std::string moves = "xdotool";
   for (int step = 1; step <= 4; ++step)
-    run("xdotool mousemove " + std::to_string(930 - 200 * step) + " " + std::to_string(30 + 125 * step));
-  run("xdotool mouseup 1");
+    moves += " mousemove " + std::to_string(930 - 200 * step) + " " + std::to_string(30 + 125 * step);
+  run(moves + " mouseup 1");
   EXPECT_TRUE(shows({110, 510, 360, 202, true}));
-  EXPECT_EQ(seen_events(1), events({{"grows-up", true}}));
+  // A hand that pauses mid-way has the pause adopted too; the drop wins.
+  const std::string expected = "{\n  \"monitor\": \"screen\",\n  \"horizontal\": \"start\",\n  \"vertical\": \"end\",\n"
+                               "  \"insetX\": 110.0,\n  \"insetY\": 88.0\n}";
   std::string text;
   EXPECT_TRUE(spin_until([&] {
     std::ifstream in(anchor_file(), std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
-    return !text.empty();
-  }, kPatience));
-  EXPECT_EQ(text, "{\n  \"monitor\": \"screen\",\n  \"horizontal\": \"start\",\n  \"vertical\": \"end\",\n"
-                  "  \"insetX\": 110.0,\n  \"insetY\": 88.0\n}");
+    return text == expected;
+  }, kPatience)) << text;
+  const nlohmann::json got = seen_events(1);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), nlohmann::json::array({"grows-up", true})) << got;
 }
 
 TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
