@@ -395,8 +395,20 @@ TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
 
 TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
   start_tracking({});
+  // The move itself may be undone before xwininfo could see it: GTK's
+  // configure events tell that it happened.
+  bool moved = false;
+  const gulong watch = g_signal_connect(
+      host->window("main"), "configure-event",
+      G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
+        if (event->x == 860 && event->y == 60) *static_cast<bool*>(data) = true;
+        return FALSE;
+      }),
+      &moved);
   run("xdotool windowmove " + std::to_string(panel()) + " 860 60");
-  ASSERT_TRUE(spin_until([&] { return seen(panel()).x != 910; }, kPatience)) << "the move was not seen";
+  const bool seen_moving = spin_until([&] { return moved; }, kPatience);
+  g_signal_handler_disconnect(host->window("main"), watch);
+  ASSERT_TRUE(seen_moving) << "the move was not seen";
   EXPECT_TRUE(shows({910, 10, 360, 202, true}));
   EXPECT_FALSE(fs::exists(anchor_file()));
 }
