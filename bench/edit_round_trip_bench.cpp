@@ -14,6 +14,7 @@
 #include "bench/fixture.h"
 #include "desktop/app/commands.h"
 #include "desktop/framework/memory/memory_status_bar.h"
+#include "desktop/framework/memory/dropped_events.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/panel/nudges.h"
@@ -23,11 +24,6 @@ namespace {
 
 using namespace tovlane;
 using namespace tovlane::desktop;
-
-class DroppedEvents final : public EventEmitter {
- public:
-  void emit_json(std::string_view, std::string) override {}
-};
 
 // The host around the fixture's list, as start-up leaves it for the pages.
 struct Host {

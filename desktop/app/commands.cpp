@@ -239,9 +239,10 @@ void add_window_commands(CommandTable& table) {
     READ(placement, managed<window::Placement>(app, call, "placement"));
     return commands::window_grows_up(*placement);
   });
-  table.add("begin_drag", Runs::main, app_command([](App& app, const Call& call, const Arguments&) {
-              return commands::begin_drag(app, call.window);
-            }));
+  table.add("begin_drag", Runs::main, [](App& app, const Call& call) -> CommandResult {
+    READ(placement, managed<window::Placement>(app, call, "placement"));
+    return commands::begin_drag(*placement);
+  });
   table.add("nudge", Runs::main, app_command([](App& app, const Call& call, const Arguments&) {
               return commands::nudge(app, call.window);
             }));

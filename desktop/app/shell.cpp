@@ -12,6 +12,7 @@
 #include "desktop/framework/app_exit.h"
 #include "desktop/framework/fatal.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/glib_timers.h"
 #include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/framework/gtk/gtk_shell_platform.h"
 #include "desktop/state/lists.h"
@@ -40,7 +41,8 @@ void Shell::start_platform() {
       *main_thread_, WebViewHost::Options{config_.pages, config_.security_policy, open_in_browser, true});
   windows_ = std::make_unique<GtkWindowSystem>(*main_thread_, *host_);
   app_ = std::make_unique<App>(App::Parts{*main_thread_, *workers_, *host_, *windows_,
-                                          process_environment(), config_.identifier});
+                                          process_environment(), config_.identifier, nullptr,
+                                          std::make_shared<GlibTimers>()});
   // The status bar, the dialogs and the exit, before the start-up hook
   // builds the status-bar item.
   manage_gtk_shell_platform(*app_);

@@ -13,6 +13,8 @@
 #include "desktop/usage/usage.h"
 #include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
+#include "desktop/window/pointer_tracking.h"
+#include "desktop/window/wheel.h"
 
 namespace tovlane::desktop {
 
@@ -60,7 +62,7 @@ void StartupServices::sign_in_from_link(App& app, const std::string& link) {
 }
 
 void StartupServices::start_sync_threads(App&) {}
-StepResult StartupServices::create_wheel(App&) { return {}; }
+StepResult StartupServices::create_wheel(App& app) { return wheel::create(app); }
 // The default hotkey until the stored shortcut is read.
 StepResult StartupServices::load_toggle_shortcut(App& app) {
   app.state().manage(std::make_shared<ToggleShortcut>());
@@ -93,11 +95,12 @@ usage::StartOptions StartupServices::usage_options(const std::string& version) {
   return options;
 }
 
-// Usage reporting first; the update timer, pointer tracking and the nudge
-// timer come with their features; the clock thread starts last.
+// Usage reporting and the update timer first; the nudge timer comes with its
+// feature; pointer tracking starts just before the clock thread, which is last.
 StepResult StartupServices::start_services(App& app, const std::string& version) {
   TOVLANE_TRY(usage::start(app, usage_options(version)));
   updates::start(app, update_item_);
+  window::track_pointer(app);
   return watch_clock(app);
 }
 

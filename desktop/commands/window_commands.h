@@ -1,7 +1,6 @@
 #pragma once
-// The window and shortcut commands. The wheel, drags, nudges and the toggle
-// shortcut come with their own features; until then these do the least:
-// open and close the wheel window when it exists, and the default shortcut.
+// The window and shortcut commands. Nudges and the toggle shortcut come with
+// their own features; until then these do the least: the default shortcut.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +24,8 @@ struct ModeRequest {
 CommandResult set_mode(App& app, const std::string& window, const ModeRequest& request);
 // Whether the panel grows upward: its anchor's vertical edge is the bottom.
 CommandResult window_grows_up(const window::Placement& placement);
-CommandResult begin_drag(App& app, const std::string& window);
+// The user pressed the mouse on the panel to drag it: opens the drag window.
+CommandResult begin_drag(window::Placement& placement);
 CommandResult nudge(App& app, const std::string& window);
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y);
 CommandResult close_wheel(App& app, bool refocus);

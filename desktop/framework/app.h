@@ -11,6 +11,7 @@
 #include "desktop/framework/events.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/managed_state.h"
+#include "desktop/framework/timers.h"
 #include "desktop/framework/window_system.h"
 #include "desktop/framework/worker_pool.h"
 
@@ -27,10 +28,14 @@ class App {
     std::string identifier;  // names the application data directory
     // Uptime for time windows and due times; none: the system's steady clock.
     std::shared_ptr<MonotonicClock> monotonic_clock = nullptr;
+    // Main-loop timers; none: a queue on the uptime clock that runs only
+    // when its owner runs it (enough for hosts that set no timers).
+    std::shared_ptr<Timers> timers = nullptr;
   };
 
   explicit App(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.monotonic_clock) parts_.monotonic_clock = std::make_shared<SteadyClock>();
+    if (!parts_.timers) parts_.timers = std::make_shared<TimerQueue>(*parts_.monotonic_clock);
   }
   // The pool's work uses the managed state, which goes with the App.
   ~App() { stop_workers(); }
@@ -44,6 +49,7 @@ class App {
   WindowSystem& windows() { return parts_.windows; }
   const std::string& identifier() const { return parts_.identifier; }
   MonotonicClock& monotonic_clock() { return *parts_.monotonic_clock; }
+  Timers& timers() { return *parts_.timers; }
 
   // Ends the worker pool's work before what it uses goes: tasks not started
   // are dropped, running ones awaited. On the main thread, what they ask of

@@ -66,6 +66,7 @@ Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text)
     if (!payload.ok()) return fail(std::move(payload).error());
     return BridgeMessage(EmitMessage{std::move(**name), std::move(payload).value()});
   }
+  if (**kind == "drag") return BridgeMessage(DragMessage{});
   return fail(std::string("malformed call: `kind` must be \"invoke\" or \"emit\""));
 }
 
@@ -88,6 +89,12 @@ void Bridge::receive(const std::string& window, std::string_view page_url, std::
     // `args` stays empty: the text is the arguments, read where they are used.
     dispatch_call(app_, handler_,
                   Call{std::move(invoke->name), nlohmann::json::object(), window, reply, std::move(invoke->args_text)});
+    return;
+  }
+  if (std::holds_alternative<DragMessage>(*message)) {
+    auto started = app_.windows().start_user_move(window);
+    if (!started.ok()) return reply.reject(started.error());
+    reply.resolve(nullptr);
     return;
   }
   auto& emit = std::get<EmitMessage>(*message);

@@ -29,12 +29,15 @@ struct EmitMessage {
   std::string payload_json;  // as sent; within the strict reader's depth
 };
 
-using BridgeMessage = std::variant<InvokeMessage, EmitMessage>;
+// The page asks to be dragged by the mouse button it holds down.
+struct DragMessage {};
 
-// The one reader of what a page sends: `{"kind":"invoke","name":..,"args":{..}}`
-// or `{"kind":"emit","name":..,"payload":..}`, checked whole at any depth
-// without recursion and copied nowhere; only the members named here are
-// parsed. A message it cannot read is refused with the reason ("malformed
+using BridgeMessage = std::variant<InvokeMessage, EmitMessage, DragMessage>;
+
+// The one reader of what a page sends: `{"kind":"invoke","name":..,"args":{..}}`,
+// `{"kind":"emit","name":..,"payload":..}` or `{"kind":"drag","name":..}`,
+// checked whole at any depth without recursion and copied nowhere; only the
+// members named here are parsed. A message it cannot read is refused with the reason ("malformed
 // call: ..."), never read as if its arguments were empty.
 Expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 

@@ -30,6 +30,10 @@ const char* const kBridgeScript = R"JS((() => {
   const emit = (name, payload) =>
     send({ kind: "emit", name: String(name), payload: payload === undefined ? null : payload }).then(() => undefined);
 
+  // Asks the host to let the window manager move this page's window by the
+  // mouse button held down in it; nothing when the click is already over.
+  const startDragging = () => send({ kind: "drag", name: "startDragging" }).then(() => undefined);
+
   const listen = (name, handler) => {
     const id = nextId++;
     let handlers = listeners.get(name);
@@ -58,7 +62,7 @@ const char* const kBridgeScript = R"JS((() => {
   };
 
   Object.defineProperty(window, "__TOVLANE__", {
-    value: Object.freeze({ invoke, listen, emit }),
+    value: Object.freeze({ invoke, listen, emit, startDragging }),
     writable: false,
     configurable: false,
   });

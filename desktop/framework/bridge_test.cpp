@@ -131,5 +131,21 @@ TEST_F(BridgeTest, PagesCannotSendHostEvents) {
   EXPECT_TRUE(memory.events.events().empty());
 }
 
+TEST_F(BridgeTest, ADragRequestMovesTheCallersOwnWindowOnlyFromOurPages) {
+  WindowSpec settings;
+  settings.label = "settings";
+  ASSERT_TRUE(memory.windows.create_window(settings).ok());
+  Answer foreign = send("https://example.com/", R"({"kind":"drag","name":"startDragging"})");
+  EXPECT_FALSE(foreign.ok);
+  EXPECT_EQ(memory.windows.window("settings")->user_moves, 0);
+  Answer own = send(kOwnPage, R"({"kind":"drag","name":"startDragging"})");
+  EXPECT_TRUE(own.ok);
+  EXPECT_EQ(own.json, "null");
+  EXPECT_EQ(memory.windows.window("settings")->user_moves, 1);
+  EXPECT_TRUE(calls.empty()) << "no command is involved";
+  ASSERT_TRUE(memory.windows.close("settings").ok());
+  EXPECT_EQ(send(kOwnPage, R"({"kind":"drag","name":"startDragging"})").json, R"("window not found: settings")");
+}
+
 }  // namespace
 }  // namespace tovlane::desktop

@@ -49,6 +49,10 @@ class WindowSystem {
   virtual WindowResult<std::optional<Monitor>> current_monitor(const std::string& label) = 0;
   virtual WindowResult<void> set_size(const std::string& label, LogicalSize size) = 0;
   virtual WindowResult<void> set_position(const std::string& label, PhysicalPoint position) = 0;
+  // Hands the window to the window manager to be moved by the mouse button
+  // that was pressed in it and is still down; with no button down (the
+  // click is over) nothing happens.
+  virtual WindowResult<void> start_user_move(const std::string& label) = 0;
 
   // Floating panels, by window label (the panel registry). A window becomes
   // a panel in place, before it is first shown: undecorated, above ordinary

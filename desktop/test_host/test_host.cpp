@@ -84,6 +84,56 @@ void count_events(httplib::Response& res, EventLog& events) {
   res.set_header("X-Test-Host-Events", std::to_string(events.size()));
 }
 
+bool is_pixel(const nlohmann::json& value, int64_t low, int64_t high) {
+  return value.is_number_integer() && value.get<int64_t>() >= low && value.get<int64_t>() <= high;
+}
+
+// {x, y} as a physical point, or both null as none; false when malformed.
+bool read_point(const nlohmann::json& body, std::optional<PhysicalPoint>& point) {
+  if (!body.contains("x") || !body.contains("y")) return false;
+  if (body["x"].is_null() && body["y"].is_null()) {
+    point.reset();
+    return true;
+  }
+  constexpr int64_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+  if (!is_pixel(body["x"], low, high) || !is_pixel(body["y"], low, high)) return false;
+  point = PhysicalPoint{body["x"].get<int32_t>(), body["y"].get<int32_t>()};
+  return true;
+}
+
+std::optional<PhysicalRect> read_rect(const nlohmann::json& rect) {
+  std::optional<PhysicalPoint> at;
+  if (!rect.is_object() || !read_point(rect, at) || !at || !rect.contains("width") || !rect.contains("height") ||
+      !is_pixel(rect["width"], 1, std::numeric_limits<uint32_t>::max()) ||
+      !is_pixel(rect["height"], 1, std::numeric_limits<uint32_t>::max()))
+    return std::nullopt;
+  return PhysicalRect{*at, {rect["width"].get<uint32_t>(), rect["height"].get<uint32_t>()}};
+}
+
+std::optional<std::vector<Monitor>> read_monitors(const nlohmann::json& body) {
+  if (body.is_discarded() || !body.is_array()) return std::nullopt;
+  std::vector<Monitor> monitors;
+  for (const nlohmann::json& entry : body) {
+    if (!entry.is_object() || !entry.contains("frame")) return std::nullopt;
+    Monitor monitor;
+    if (entry.contains("name") && !entry["name"].is_null()) {
+      if (!entry["name"].is_string()) return std::nullopt;
+      monitor.name = entry["name"].get<std::string>();
+    }
+    auto frame = read_rect(entry["frame"]);
+    auto area = entry.contains("workArea") ? read_rect(entry["workArea"]) : frame;
+    if (!frame || !area) return std::nullopt;
+    monitor.frame = *frame;
+    monitor.work_area = *area;
+    if (entry.contains("scale")) {
+      if (!entry["scale"].is_number() || !(entry["scale"].get<double>() > 0)) return std::nullopt;
+      monitor.scale = entry["scale"].get<double>();
+    }
+    monitors.push_back(std::move(monitor));
+  }
+  return monitors;
+}
+
 }  // namespace
 
 std::string random_token() {
@@ -133,7 +183,7 @@ TestHost::TestHost(const std::filesystem::path& data_dir, std::optional<PeerSett
         if (std::string_view(name) == "XDG_DATA_HOME") return parent;
         return std::nullopt;
       },
-      dir.filename().string()});
+      dir.filename().string(), clock_, timers_});
 }
 
 TestHost::~TestHost() {
@@ -171,11 +221,14 @@ void TestHost::run() {
   for (;;) {
     {
       std::unique_lock hold(wake_mutex_);
-      wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return woken_ || stopping_; });
+      auto until = clock_->now() + std::chrono::milliseconds(100);
+      if (auto due = timers_->next_due()) until = std::min(until, *due);
+      wake_.wait_until(hold, until, [this] { return woken_ || stopping_; });
       if (stopping_) return;
       woken_ = false;
     }
     main_thread_.drain();
+    timers_->run_due();
   }
 }
 
@@ -301,6 +354,40 @@ void TestHost::route() {
     const nlohmann::ordered_json payload = body.contains("payload") ? body["payload"] : nlohmann::ordered_json();
     events_.emit_json(name, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     count_events(res, events_);
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  // The pointer on the desktop, in physical pixels, or null: off every screen.
+  server.Post("/fake/pointer", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    std::optional<PhysicalPoint> pointer;
+    if (!body.is_discarded() && body.is_object() && read_point(body, pointer)) {
+      windows_.set_pointer(pointer);
+      return answer_json(res, 200, "{\"ok\":null}");
+    }
+    answer_error(res, 400, "the body must be {\"x\", \"y\"} in whole pixels, or {\"x\": null, \"y\": null}");
+  });
+
+  // A window moved by the user or the window manager, not by the program.
+  server.Post("/fake/move", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    std::optional<PhysicalPoint> to;
+    if (body.is_discarded() || !body.is_object() || !body.contains("window") || !body["window"].is_string() ||
+        !read_point(body, to) || !to)
+      return answer_error(res, 400, "the body must be {\"window\", \"x\", \"y\"} in whole pixels");
+    WindowResult<void> moved;
+    on_main([&] { moved = windows_.set_position(body["window"].get<std::string>(), *to); });
+    if (!moved.ok()) return answer_error(res, 404, moved.error());
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  // Replaces the monitors (a screen attached, detached or rearranged).
+  server.Post("/fake/monitors", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    auto monitors = read_monitors(body);
+    if (!monitors) return answer_error(res, 400, "the body must be [{name, frame, workArea, scale}] with "
+                                                 "frames {x, y, width, height} in whole pixels");
+    windows_.set_monitors(*monitors);
     answer_json(res, 200, "{\"ok\":null}");
   });
 

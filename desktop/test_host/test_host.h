@@ -18,6 +18,7 @@
 #include "desktop/framework/memory/memory_notifier.h"
 #include "desktop/framework/memory/memory_window_system.h"
 #include "desktop/framework/queued_main_thread.h"
+#include "desktop/framework/timers.h"
 #include "desktop/framework/worker_pool.h"
 #include "desktop/test_host/event_log.h"
 #include "desktop/test_host/fake_platform.h"
@@ -77,6 +78,9 @@ class TestHost {
   bool stopping_ = false;   // guarded by wake_mutex_
 
   QueuedMainThread main_thread_;
+  // The pointer tick and other main-loop timers run in real time from run().
+  std::shared_ptr<SteadyClock> clock_ = std::make_shared<SteadyClock>();
+  std::shared_ptr<TimerQueue> timers_ = std::make_shared<TimerQueue>(*clock_);
   WorkerPool workers_{4};
   EventLog events_;
   MemoryWindowSystem windows_;

@@ -276,6 +276,66 @@ TEST_F(TestHostTest, ABottomAnchorFileAtStartMakesThePanelGrowUp) {
   EXPECT_EQ(fake()["windows"][0]["frame"], (nlohmann::json{{"x", 10}, {"y", 762}, {"width", 28}, {"height", 28}}));
 }
 
+TEST_F(TestHostTest, ThePointerTickRunsInRealTimeOverTheFakeDesktop) {
+  // Polls the platform until `holds` (the tick runs every 40 ms).
+  auto until = [&](auto holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds(fake())) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  auto frame_of = [](const nlohmann::json& state, const std::string& label) {
+    for (const nlohmann::json& window : state["windows"])
+      if (window["label"] == label) return window["frame"];
+    return nlohmann::json();
+  };
+  auto at = [](int x, int y, int width, int height) {
+    return nlohmann::json{{"x", x}, {"y", y}, {"width", width}, {"height", height}};
+  };
+  ASSERT_EQ(invoke("set_mode", {{"mode", "glance"}, {"rows", 3}, {"captions", 1}, {"compact", false}}),
+            (nlohmann::json{{"ok", nullptr}}));
+  const nlohmann::json ok = {{"ok", nullptr}};
+  ASSERT_EQ(post("/fake/pointer", R"({"x":930,"y":40})"), ok);
+  EXPECT_NE(events_until("pointer-at").find("data: {\"event\":\"pointer\",\"payload\":true}\n\n"
+                                            "data: {\"event\":\"pointer-at\",\"payload\":[20,30]}\n\n"),
+            std::string::npos);
+
+  // Moved by something else: back at its anchor once it rests.
+  ASSERT_EQ(post("/fake/move", R"({"window":"main","x":860,"y":60})"), ok);
+  EXPECT_TRUE(until([&](const nlohmann::json& state) { return frame_of(state, "main") == at(910, 10, 360, 202); }));
+
+  nlohmann::json wheel_args = {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}};
+  ASSERT_EQ(invoke("open_wheel", wheel_args), ok);
+  EXPECT_EQ(frame_of(fake(), "wheel"), at(860, 46, 300, 240));
+  EXPECT_NE(events_until("wheel-shown").find(R"("payload":{"itemId":"123e4567-e89b-42d3-a456-426614174000","x":150.0,"y":24.0,"up":false}})"),
+            std::string::npos);
+
+  // A change of screens re-places the panel within about a second. The
+  // first look at the screens (about a second after start) only records
+  // them, so a change made before it is tried again with another width.
+  bool replaced = false;
+  for (int attempt = 0; attempt < 6 && !replaced; ++attempt) {
+    const int width = attempt % 2 == 0 ? 1920 : 1600;
+    ASSERT_EQ(post("/fake/monitors", nlohmann::json::array({{{"name", "screen"},
+                                                              {"frame", at(0, 0, width, 1080)},
+                                                              {"scale", 1}}}).dump()),
+              ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!replaced && std::chrono::steady_clock::now() < deadline) {
+      replaced = frame_of(fake(), "main") == at(width - 370, 10, 360, 202);
+      if (!replaced) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_TRUE(replaced);
+
+  for (const char* bad : {R"({"x":1.5,"y":2})", R"({"x":1})", "[]", R"({"x":4294967296,"y":0})"})
+    EXPECT_EQ(post("/fake/pointer", bad), nullptr) << bad;
+  EXPECT_EQ(post("/fake/move", R"({"window":"nowhere","x":1,"y":1})"), nullptr);
+  EXPECT_EQ(post("/fake/monitors", R"([{"name":"s","frame":{"x":0,"y":0,"width":0,"height":1}}])"), nullptr);
+}
+
 TEST_F(TestHostTest, TheExportsSaveDialogIsAnsweredThroughTheFake) {
   ASSERT_EQ(invoke("add_item", {{"title", "Buy milk"}}).count("ok"), 1u);
   EXPECT_EQ(invoke("export_list", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));

@@ -16,6 +16,7 @@
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/glib_timers.h"
 #include "desktop/framework/gtk/gtk_window_system.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/worker_pool.h"
@@ -34,7 +35,8 @@ class GtkAppTest : public ::testing::Test {
     host = std::make_unique<WebViewHost>(*main_thread, std::move(options));
     windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
     app = std::make_unique<App>(
-        App::Parts{*main_thread, *workers, *host, *windows, std::move(environment), "app.tovlane"});
+        App::Parts{*main_thread, *workers, *host, *windows, std::move(environment), "app.tovlane", nullptr,
+                   std::make_shared<GlibTimers>()});
     bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
     host->set_bridge(bridge.get());
   }

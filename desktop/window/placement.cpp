@@ -1,5 +1,6 @@
 #include "desktop/window/placement.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,19 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string monitor_key(const std::vector<Monitor>& monitors) {
+  std::string key;
+  for (const Monitor& m : monitors) {
+    if (!key.empty()) key += ';';
+    char scale[32];
+    auto written = std::to_chars(scale, scale + sizeof scale, m.scale);  // shortest round trip: "2", "1.5"
+    key += m.name.value_or("") + "@" + std::to_string(m.frame.position.x) + "," + std::to_string(m.frame.position.y) +
+           " " + std::to_string(m.frame.size.width) + "x" + std::to_string(m.frame.size.height) + " " +
+           std::string(scale, written.ptr);
+  }
+  return key;
+}
 
 Expected<std::shared_ptr<Placement>, std::string> Placement::load(App& app) {
   auto dir = app.data_dir();
@@ -47,6 +61,27 @@ void Placement::save(const Anchor& anchor) {
 void Placement::record_placement(PhysicalPoint position) {
   last_placed_.set(position);
   quiet_until_.set(clock_.now() + kQuietWindow);
+}
+
+}  // namespace tovlane::desktop::window
+
+namespace tovlane::desktop::window {
+
+bool Placement::in_quiet_window() const { return clock_.now() < quiet_until_.get(); }
+
+void Placement::extend_drag() { drag_until_.set(clock_.now() + kDragWindow); }
+
+bool Placement::is_dragging() const { return clock_.now() < drag_until_.get(); }
+
+bool Placement::see_position(PhysicalPoint position) {
+  const std::optional<PhysicalPoint> previous = last_seen_.exchange(position);
+  return previous && *previous != position;
+}
+
+bool Placement::monitors_changed(const std::vector<Monitor>& monitors) {
+  std::string key = monitor_key(monitors);
+  const std::optional<std::string> previous = monitor_key_.exchange(key);
+  return previous && *previous != key;
 }
 
 }  // namespace tovlane::desktop::window

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/expected.h"
 #include "core/base/monotonic_clock.h"
@@ -21,6 +22,12 @@ namespace tovlane::desktop::window {
 // How long after a placement of its own the program takes moves of the
 // panel for that placement taking effect.
 inline constexpr std::chrono::milliseconds kQuietWindow{300};
+// How long a drag stays open after it began or last moved the panel.
+inline constexpr std::chrono::milliseconds kDragWindow{1500};
+
+// The monitors as one text, "name@x,y WxH scale" joined with ";": their
+// names, frames and scales only, so a work area change alone keeps it.
+std::string monitor_key(const std::vector<Monitor>& monitors);
 
 // A value behind its own lock.
 template <class T>
@@ -34,6 +41,12 @@ class Guarded {
   void set(T value) {
     std::lock_guard hold(mutex_);
     value_ = std::move(value);
+  }
+  // Replaces the value and returns the one it held.
+  T exchange(T value) {
+    std::lock_guard hold(mutex_);
+    std::swap(value_, value);
+    return value;
   }
 
  private:
@@ -62,6 +75,19 @@ class Placement {
   void record_placement(PhysicalPoint position);
   std::optional<PhysicalPoint> last_placed() const { return last_placed_.get(); }
   Instant quiet_until() const { return quiet_until_.get(); }
+  // Whether the program's own placement may still be taking effect.
+  bool in_quiet_window() const;
+
+  // The user's drag: opened by the page, renewed while the panel moves.
+  void extend_drag();
+  bool is_dragging() const;
+
+  // Remembers where the panel was seen; true when it was seen before,
+  // somewhere else.
+  bool see_position(PhysicalPoint position);
+
+  // Records the monitors' key; true when an earlier key differs from it.
+  bool monitors_changed(const std::vector<Monitor>& monitors);
 
  private:
   MonotonicClock& clock_;

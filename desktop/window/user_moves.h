@@ -1,6 +1,6 @@
 #pragma once
-// The user's drags of the main panel: a drag that is still inside its drag
-// window becomes the panel's new anchor.
+// Moves of the main panel that the program did not make: a user's drag
+// becomes the new anchor, anything else is undone once the panel rests.
 #include <string>
 
 #include "desktop/framework/app.h"
@@ -8,10 +8,21 @@
 
 namespace tovlane::desktop::window {
 
-// Adopts a user's drag of the window as the new anchor. `periodic` is true
-// from the pointer thread, false before a display mode places the panel.
-// Drags are not tracked yet (no drag window ever opens), so there is never
-// a drag to adopt.
+// The event sent after a drag was adopted: whether the new anchor is at
+// the bottom, so the panel grows upward.
+inline constexpr std::string_view kGrowsUpEvent = "grows-up";
+
+// Looks at where the window stands now. Inside an open drag window a
+// displaced panel becomes the new anchor (`periodic`: only once it rests);
+// outside one, a displaced panel that rests is put back (`periodic` only).
+// `periodic` is true from the pointer tick, false before a display mode
+// places the panel. Needs the registered `Placement`.
 WindowResult<void> adopt_user_move(App& app, const std::string& label, bool periodic);
+
+// Puts the main panel at its anchored position for its current size.
+WindowResult<void> reposition(App& app, const std::string& label);
+
+// Moves the window to a physical position, as a placement of the program's.
+WindowResult<void> move_to(App& app, const std::string& label, PhysicalPoint position);
 
 }  // namespace tovlane::desktop::window

@@ -2,8 +2,8 @@
 // bridge script (desktop/framework/bridge_script.cpp), run over a stand-in for
 // WebKit's message channel. Its one channel is a Playwright binding into the
 // test process, so the page keeps its own security policy and never sees the
-// test host's token. While the host's script offers no window drag, the rig
-// adds `startDragging`, sent as {kind: "drag"}.
+// test host's token. The host's `startDragging` arrives as {kind: "drag"}; the
+// rig records it (Chromium has no window manager to hand the move to).
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -29,16 +29,8 @@ export function pageBridgeScript() {
 ${hostBridgeScript()}
   })(shadow);
 
-  const bridge = shadow.__TOVLANE__;
-  const startDragging =
-    bridge.startDragging ??
-    (() =>
-      post(JSON.stringify({ kind: "drag" })).then((text) => {
-        const answer = JSON.parse(text);
-        if (!answer.ok) throw answer.error;
-      }));
   Object.defineProperty(window, "__TOVLANE__", {
-    value: Object.freeze({ ...bridge, startDragging }),
+    value: shadow.__TOVLANE__,
     writable: false,
     configurable: false,
   });

@@ -120,6 +120,14 @@ WindowResult<void> GtkWindowSystem::create_window(const WindowSpec& spec) {
   return main_.call([&] { return host_.create(spec); });
 }
 
+WindowResult<void> GtkWindowSystem::start_user_move(const std::string& label) {
+  return main_.call([&]() -> WindowResult<void> {
+    if (host_.window(label) == nullptr) return fail(no_such_window(label));
+    host_.begin_move_drag(label);
+    return {};
+  });
+}
+
 WindowResult<void> GtkWindowSystem::show(const std::string& label) {
   return with_window<void>(label, [](GtkWindow* window) -> WindowResult<void> {
     gtk_widget_show(GTK_WIDGET(window));

@@ -41,6 +41,7 @@ class GtkWindowSystem : public WindowSystem {
   bool is_panel(const std::string& label) override;
   void set_panel_frame(const std::string& label, LogicalRect frame) override;
   void show_panel(const std::string& label) override;
+  WindowResult<void> start_user_move(const std::string& label) override;
   bool is_key(const std::string& label) override;
   void make_key(const std::string& label) override;
 

@@ -2,10 +2,20 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
+
 #include "desktop/framework/bridge_script.h"
 #include "desktop/framework/page_origin.h"
 
 namespace tovlane::desktop {
+
+// The last button press in a view, kept while the button is down.
+struct ButtonPress {
+  guint button = 0;
+  double root_x = 0;
+  double root_y = 0;
+  guint32 time = 0;
+};
 
 struct WebViewHost::Page {
   WebViewHost* host;
@@ -13,6 +23,7 @@ struct WebViewHost::Page {
   GtkWindow* window;
   WebKitWebView* view;
   WebKitUserContentManager* content;
+  std::optional<ButtonPress> held{};
 };
 
 namespace {
@@ -130,6 +141,27 @@ gboolean WebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   return TRUE;
 }
 
+gboolean WebViewHost::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* page = static_cast<Page*>(data);
+  if (event->type == GDK_BUTTON_PRESS) {
+    page->held = ButtonPress{event->button, event->x_root, event->y_root, event->time};
+  } else if (event->type == GDK_BUTTON_RELEASE && page->held && page->held->button == event->button) {
+    page->held.reset();
+  }
+  return FALSE;  // the page sees every press and release
+}
+
+void WebViewHost::begin_move_drag(const std::string& label) {
+  auto found = pages_.find(label);
+  if (found == pages_.end() || !found->second->held) return;
+  Page& page = *found->second;
+  const ButtonPress press = *page.held;
+  // The window manager takes the pointer: GTK sees no release for it.
+  page.held.reset();
+  gtk_window_begin_move_drag(page.window, static_cast<gint>(press.button), static_cast<gint>(press.root_x),
+                             static_cast<gint>(press.root_y), press.time);
+}
+
 void WebViewHost::on_destroy(GtkWidget*, gpointer data) {
   auto* page = static_cast<Page*>(data);
   WebViewHost* host = page->host;
@@ -195,6 +227,8 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   g_signal_connect(content, "script-message-with-reply-received::tovlane", G_CALLBACK(on_message), page.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), page.get());
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), page.get());
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), page.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page.get());
   pages_.emplace(spec.label, std::move(page));
 

@@ -45,6 +45,9 @@ class WebViewHost : public EventEmitter {
   GtkWindow* window(const std::string& label) const;
   WebKitWebView* view(const std::string& label) const;
   std::vector<std::string> labels() const;
+  // Starts the window manager's move of the page's window from the last
+  // button press in its view, while that button is still down.
+  void begin_move_drag(const std::string& label);
 
   void emit_json(std::string_view name, std::string payload_json) override;
 
@@ -56,6 +59,7 @@ class WebViewHost : public EventEmitter {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer page);
   static void on_destroy(GtkWidget* window, gpointer page);
+  static gboolean on_button(GtkWidget* view, GdkEventButton* event, gpointer page);
 
   MainThread& main_thread_;
   Options options_;

@@ -178,6 +178,13 @@ WindowResult<void> MemoryWindowSystem::set_position(const std::string& label, Ph
   });
 }
 
+WindowResult<void> MemoryWindowSystem::start_user_move(const std::string& label) {
+  return with_window<void>(label, [](Window& w) -> WindowResult<void> {
+    ++w.user_moves;
+    return {};
+  });
+}
+
 }  // namespace tovlane::desktop
 
 namespace tovlane::desktop {

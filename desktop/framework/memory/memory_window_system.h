@@ -21,6 +21,7 @@ class MemoryWindowSystem : public WindowSystem {
     std::optional<PanelLevel> panel;  // set once the window is a panel
     int conversions = 0;
     int raised = 0;  // times shown at the front as a panel
+    int user_moves = 0;  // moves handed to the window manager
   };
 
   void set_monitors(std::vector<Monitor> monitors, size_t primary = 0);
@@ -50,6 +51,7 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<std::optional<Monitor>> current_monitor(const std::string& label) override;
   WindowResult<void> set_size(const std::string& label, LogicalSize size) override;
   WindowResult<void> set_position(const std::string& label, PhysicalPoint position) override;
+  WindowResult<void> start_user_move(const std::string& label) override;
 
   WindowResult<void> make_panel(const std::string& label, PanelLevel level, KeyHandler on_key) override;
   bool is_panel(const std::string& label) override;

@@ -21,7 +21,7 @@ struct MemoryApp {
                          if (found == env.end()) return std::nullopt;
                          return found->second;
                        },
-                       "app.tovlane", uptime}) {}
+                       "app.tovlane", uptime, timers}) {}
 
   // Runs posted main-thread tasks until `done` holds (or a few seconds pass).
   template <class F>
@@ -34,8 +34,12 @@ struct MemoryApp {
     return false;
   }
 
+  // Moves the uptime clock on by `by`, running each timer at its instant.
+  void advance(std::chrono::steady_clock::duration by) { desktop::advance(*uptime, *timers, by); }
+
   std::map<std::string, std::string> env;
   std::shared_ptr<ManualMonotonicClock> uptime = std::make_shared<ManualMonotonicClock>();
+  std::shared_ptr<TimerQueue> timers = std::make_shared<TimerQueue>(*uptime);
   QueuedMainThread main_thread;
   WorkerPool workers{2};
   RecordingEmitter events;

@@ -24,6 +24,7 @@
 #include "desktop/tests/gtk_test_support.h"
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
+#include "desktop/window/pointer_tracking.h"
 
 // Last: the X11 headers define macros that clash with GoogleTest.
 #include <gdk/gdkx.h>
@@ -350,6 +351,141 @@ TEST_F(PanelAtScale2, PlacesAndSizesInPhysicalPixels) {
   EXPECT_TRUE(shows({1204, 20, 56, 56, true}));
   set_mode("glance", 3, 1, false);
   EXPECT_TRUE(shows({1280 - 20 - 720, 20, 720, 404, true}));
+}
+
+// --- pointer tracking, drags and the wheel under openbox ----------------------
+
+class PointerUnderOpenbox : public PanelUnderOpenbox {
+ protected:
+  // A glance panel at (910, 10) with the pointer tick running; the page
+  // keeps every event named in `events`.
+  void start_tracking(const std::vector<std::string>& events) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(run_script(view, "window.__seen = []; for (const name of " + nlohmann::json(events).dump() +
+                                   ") await window.__TOVLANE__.listen(name, (e) => window.__seen.push([name, "
+                                   "e.payload])); return true;"),
+              true);
+    window::track_pointer(*app);
+    set_mode("glance", 3, 1, false);
+    ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  }
+  // Waits until the page has seen `count` events; gives them all.
+  nlohmann::json seen_events(size_t count) {
+    nlohmann::json got;
+    spin_until([&] { return (got = run_script(view, "return window.__seen;")).size() >= count; }, kPatience);
+    return got;
+  }
+  // The page's record of events, [[name, payload], ...].
+  static nlohmann::json events(const std::vector<std::pair<std::string, nlohmann::json>>& list) {
+    nlohmann::json all = nlohmann::json::array();
+    for (const auto& [name, payload] : list) all.push_back(nlohmann::json::array({name, payload}));
+    return all;
+  }
+  fs::path anchor_file() const { return root / "app.tovlane" / window::kAnchorFileName; }
+};
+
+TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
+  start_tracking({"pointer", "pointer-at"});
+  run("xdotool mousemove 930 40");
+  EXPECT_EQ(seen_events(2), events({{"pointer", true}, {"pointer-at", {20, 30}}}));
+  run("xdotool mousemove 100 600");
+  EXPECT_EQ(seen_events(4),
+            events({{"pointer", true}, {"pointer-at", {20, 30}}, {"pointer", false}, {"pointer-at", nullptr}}));
+}
+
+TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
+  start_tracking({});
+  // The move itself may be undone before xwininfo could see it: GTK's
+  // configure events tell that it happened.
+  bool moved = false;
+  const gulong watch = g_signal_connect(
+      host->window("main"), "configure-event",
+      G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
+        if (event->x == 860 && event->y == 60) *static_cast<bool*>(data) = true;
+        return FALSE;
+      }),
+      &moved);
+  run("xdotool windowmove " + std::to_string(panel()) + " 860 60");
+  const bool seen_moving = spin_until([&] { return moved; }, kPatience);
+  g_signal_handler_disconnect(host->window("main"), watch);
+  ASSERT_TRUE(seen_moving) << "the move was not seen";
+  EXPECT_TRUE(shows({910, 10, 360, 202, true}));
+  EXPECT_FALSE(fs::exists(anchor_file()));
+}
+
+TEST_F(PointerUnderOpenbox, ARealDragBecomesTheNewAnchor) {
+  start_tracking({"grows-up"});
+  // As the panel page does: a press on the panel opens the drag window,
+  // then hands the window to the window manager.
+  ASSERT_EQ(run_script(view, R"(
+    window.__dragging = false;
+    document.addEventListener("mousedown", async () => {
+      await window.__TOVLANE__.invoke("begin_drag", {});
+      await window.__TOVLANE__.startDragging();
+      window.__dragging = true;
+    });
+    return true;)"), true);
+  run("xdotool mousemove 930 30 mousedown 1");
+  ASSERT_TRUE(spin_until([&] { return run_script(view, "return window.__dragging;") == true; }, kPatience));
+  // In steps, as a hand moves, in one command so that the drag window
+  // (1.5 s from the press, renewed by each move) cannot close mid-way.
+  std::string moves = "xdotool";
+  for (int step = 1; step <= 4; ++step)
+    moves += " mousemove " + std::to_string(930 - 200 * step) + " " + std::to_string(30 + 125 * step);
+  run(moves + " mouseup 1");
+  EXPECT_TRUE(shows({110, 510, 360, 202, true}));
+  // A hand that pauses mid-way has the pause adopted too; the drop wins.
+  const std::string expected = "{\n  \"monitor\": \"screen\",\n  \"horizontal\": \"start\",\n  \"vertical\": \"end\",\n"
+                               "  \"insetX\": 110.0,\n  \"insetY\": 88.0\n}";
+  std::string text;
+  EXPECT_TRUE(spin_until([&] {
+    std::ifstream in(anchor_file(), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    return text == expected;
+  }, kPatience)) << text;
+  const nlohmann::json got = seen_events(1);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), nlohmann::json::array({"grows-up", true})) << got;
+}
+
+TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
+  start_tracking({"wheel-open", "wheel-shown"});
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  unsigned long wheel = 0;
+  show_other_window();
+  for (bool panel_active : {false, true}) {
+    SCOPED_TRACE(panel_active ? "panel active at open" : "another window active at open");
+    if (panel_active) activate(panel());
+    const std::string before = active_window();
+    EXPECT_EQ(invoke("open_wheel", {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}}),
+              nullptr);
+    wheel = xid_of(host->window("wheel"));
+    Seen last;
+    EXPECT_TRUE(spin_until([&] { return (last = seen(wheel)) == Seen{860, 46, 300, 240, true}; }, kPatience)) << last;
+    const std::string stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::smatch ids;
+    std::vector<unsigned long> order;
+    for (std::string rest = stacking; std::regex_search(rest, ids, std::regex("0x[0-9a-f]+")); rest = ids.suffix())
+      order.push_back(std::stoul(ids.str(), nullptr, 16));
+    auto at = [&](unsigned long xid) { return std::find(order.begin(), order.end(), xid) - order.begin(); };
+    EXPECT_GT(at(wheel), at(panel())) << stacking;
+    EXPECT_EQ(active_window(), before);
+    EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
+    ASSERT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience));
+    if (panel_active) {
+      EXPECT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
+    } else {
+      EXPECT_EQ(active_window(), before);
+    }
+  }
+  const std::pair<std::string, nlohmann::json> opened = {
+      "wheel-open", {{"itemId", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 150.0}, {"y", 24.0}, {"up", false}}};
+  EXPECT_EQ(seen_events(6), events({opened, {"wheel-shown", true}, {"wheel-shown", false}, opened,
+                                    {"wheel-shown", true}, {"wheel-shown", false}}));
+  show_backdrop();
+  EXPECT_EQ(invoke("open_wheel", {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}}), nullptr);
+  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+  picture("wheel-over-panel", 1000, 150);
 }
 
 }  // namespace

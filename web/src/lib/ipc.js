@@ -32,7 +32,7 @@ export function emit(name, payload = null) {
 }
 
 // Lets the window manager move this page's window, from the button press
-// that is still held. Rejects while the host offers no window drag.
+// that is still held.
 export function startDragging() {
   return withBridge("startDragging", (host) => host.startDragging(), "Window dragging is not available.");
 }

@@ -1,0 +1,27 @@
+#include "desktop/framework/gtk/glib_timers.h"
+
+#include <glib.h>
+
+namespace tovlane::desktop {
+
+namespace {
+
+gboolean run_once(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void GlibTimers::after(std::chrono::milliseconds delay, std::function<void()> task) {
+  // g_timeout_add is safe from any thread; the default context runs it.
+  const guint ms = delay.count() < 0 ? 0 : static_cast<guint>(delay.count());
+  auto guarded = [alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+    if (alive.lock()) task();
+  };
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_once, new std::function<void()>(std::move(guarded)), free_task);
+}
+
+}  // namespace tovlane::desktop

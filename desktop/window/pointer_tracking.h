@@ -1,0 +1,62 @@
+#pragma once
+// Where the pointer is over the main panel and the wheel, told to the pages
+// on change only, and the periodic look at the panel that adopts drags,
+// undoes foreign moves and re-places it when the monitors change. All of it
+// runs on the main thread, from a main-loop timer.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/framework/app.h"
+#include "desktop/framework/window_system.h"
+
+namespace tovlane::desktop::window {
+
+inline constexpr std::chrono::milliseconds kPointerTickPeriod{40};
+// The monitors are looked at on every this-many-th tick (about once a second).
+inline constexpr uint32_t kMonitorCheckTicks = 25;
+
+inline constexpr std::string_view kPointerEvent = "pointer";
+inline constexpr std::string_view kPointerAtEvent = "pointer-at";
+inline constexpr std::string_view kWheelPointerAtEvent = "wheel-pointer-at";
+
+// A pointer position in whole logical points from a window's top-left corner.
+struct PointerAt {
+  int64_t x = 0;
+  int64_t y = 0;
+  bool operator==(const PointerAt&) const = default;
+};
+
+// The pointer's position over the window, or none when it is outside (an
+// offset equal to the width or height is outside, 0 inside).
+WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label);
+
+// Sends `event` with the pointer's position over the window (null when
+// outside) when it differs from `last`, and keeps it in `last`. A hidden
+// window forgets `last` without sending anything.
+void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last);
+
+// One tick's work, with the state kept from tick to tick. Needs the
+// registered `Placement`.
+class PointerTick {
+ public:
+  explicit PointerTick(App& app) : app_(app) {}
+  void tick();
+
+ private:
+  void track_main();
+
+  App& app_;
+  uint32_t ticks_ = 0;  // wraps
+  bool inside_ = false;  // at the last "pointer" sent
+  std::optional<PointerAt> panel_at_;  // the last "pointer-at"
+  std::optional<PointerAt> wheel_at_;  // the last "wheel-pointer-at"
+};
+
+// Starts the tick every 40 ms for the life of the process. Main thread,
+// once, after `Placement` is registered.
+void track_pointer(App& app);
+
+}  // namespace tovlane::desktop::window

@@ -1,0 +1,165 @@
+// The pointer tick on the in-memory platform, stepped by a manual clock.
+#include "desktop/window/pointer_tracking.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/window/display_modes.h"
+#include "desktop/window/placement.h"
+#include "desktop/window/testing/panel_fixture.h"
+#include "desktop/window/wheel.h"
+
+namespace tovlane::desktop::window {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::monitor;
+using Event = RecordingEmitter::Event;
+
+TEST(MonitorKey, NamesFramesAndScalesOnly) {
+  const Monitor screen = monitor("screen", {{0, 0}, {1280, 800}});
+  EXPECT_EQ(monitor_key({screen}), "screen@0,0 1280x800 1");
+  EXPECT_EQ(monitor_key({monitor("hidpi", {{-1920, 0}, {2880, 1800}}, 1.5), monitor(std::nullopt, {{0, 0}, {800, 600}}, 2)}),
+            "hidpi@-1920,0 2880x1800 1.5;@0,0 800x600 2");
+  EXPECT_EQ(monitor_key({}), "");
+  // A bar taking part of the screen changes the work area only.
+  EXPECT_EQ(monitor_key({monitor("screen", {{0, 0}, {1280, 800}}, 1, 30)}), monitor_key({screen}));
+}
+
+// A glance panel at (910, 10), 360 x 202, the pointer tick running.
+class PointerTickTest : public testing::PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    start();
+    track_pointer(memory->app);
+  }
+  void show_glance() { ASSERT_TRUE(show_mode(memory->app, "main", Mode::glance, 3, 1, false).ok()); }
+  void pointer(std::optional<PhysicalPoint> at) { memory->windows.set_pointer(at); }
+  void ticks(int count) { memory->advance(count * kPointerTickPeriod); }
+  // The pointer events sent since the last call.
+  std::vector<Event> sent() {
+    std::vector<Event> all = memory->events.events(), pointer_events;
+    for (size_t i = seen_; i < all.size(); ++i)
+      if (all[i].name.find("pointer") != std::string::npos) pointer_events.push_back(all[i]);
+    seen_ = all.size();
+    return pointer_events;
+  }
+
+  size_t seen_ = 0;
+};
+
+TEST_F(PointerTickTest, SendsEnteringMovingAndLeavingOnChangeOnlyPointerBeforePointerAt) {
+  pointer(PhysicalPoint{930, 40});
+  ticks(3);
+  EXPECT_TRUE(sent().empty()) << "nothing before the panel shows";
+  show_glance();
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
+  ticks(5);
+  EXPECT_TRUE(sent().empty()) << "a resting pointer sends nothing";
+  pointer(PhysicalPoint{931, 40});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer-at", "[21,30]"}}));
+  pointer(PhysicalPoint{900, 40});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "false"}, {"pointer-at", "null"}}));
+  ticks(3);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(PointerTickTest, HidingSendsNothingAndShowingAgainReportsAfresh) {
+  show_glance();
+  pointer(PhysicalPoint{930, 40});
+  ticks(1);
+  sent();
+  ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
+  ticks(3);
+  EXPECT_TRUE(sent().empty()) << "no \"pointer\" false for a hidden panel";
+  show_glance();
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}})) << "the same position was kept over the hiding";
+
+  ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
+  ticks(1);
+  pointer(PhysicalPoint{10, 10});
+  show_glance();
+  ticks(3);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer-at", "null"}}));
+}
+
+TEST_F(PointerTickTest, TheWheelIsReportedFirstAndForgottenWhenHidden) {
+  ASSERT_TRUE(wheel::create(memory->app).ok());
+  show_glance();
+  // The wheel over the panel's left part: (860, 46) to (1160, 286).
+  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+  pointer(PhysicalPoint{930, 40});  // over the panel only
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
+  pointer(PhysicalPoint{930, 50});  // over both
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "[70,4]"}, {"pointer-at", "[20,40]"}}));
+  ASSERT_TRUE(wheel::close(memory->app, false).ok());
+  ticks(1);
+  EXPECT_TRUE(sent().empty());
+  pointer(PhysicalPoint{10, 700});
+  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "false"}, {"pointer-at", "null"}}))
+      << "a wheel shown with the pointer outside sends nothing";
+}
+
+TEST_F(PointerTickTest, TheFirstMonitorCheckOnlyRecordsReplacingComesFromTheFiftiethTick) {
+  show_glance();
+  ticks(24);
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1600, 900}})});
+  ticks(1);  // tick 25: the first key is recorded only
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1920, 1080}})});
+  ticks(24);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10})) << "the monitors are looked at on every 25th tick only";
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{1550, 10}));
+}
+
+TEST_F(PointerTickTest, AHiddenPanelSkipsTheMonitorCheck) {
+  show_glance();
+  ticks(25);
+  ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1920, 1080}})});
+  ticks(25);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+}
+
+TEST_F(PointerTickTest, AForeignMoveIsUndoneOnceThePanelRests) {
+  show_glance();
+  ticks(10);
+  ASSERT_TRUE(memory->windows.set_position("main", {860, 60}).ok());
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{860, 60}));
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+}
+
+TEST_F(PointerTickTest, PointerInCountsOffsetZeroInsideAndTheFullSizeOutside) {
+  show_glance();
+  struct Case {
+    PhysicalPoint pointer;
+    std::optional<PointerAt> at;
+  };
+  for (const Case& c : std::vector<Case>{{{910, 10}, PointerAt{0, 0}},
+                                         {{1269, 211}, PointerAt{359, 201}},
+                                         {{1270, 100}, std::nullopt},
+                                         {{1000, 212}, std::nullopt},
+                                         {{909, 100}, std::nullopt}}) {
+    pointer(c.pointer);
+    auto at = pointer_in(memory->app, "main");
+    ASSERT_TRUE(at.ok());
+    EXPECT_EQ(*at, c.at) << c.pointer.x << "," << c.pointer.y;
+  }
+  pointer(std::nullopt);
+  EXPECT_FALSE(pointer_in(memory->app, "main").ok());
+  EXPECT_FALSE(pointer_in(memory->app, "nowhere").ok());
+}
+
+}  // namespace
+}  // namespace tovlane::desktop::window
