@@ -52,11 +52,18 @@ export function useSnapshot() {
   const [snapshot, setSnapshot] = useState(defaultSnapshot);
   useEffect(() => {
     let mounted = true;
+    // Replies can arrive out of order (the host answers on several threads):
+    // a reply to an older read never replaces what a newer one showed.
+    let sent = 0;
+    let shown = 0;
     const read = () => {
+      const mine = ++sent;
       readSnapshot().then(
         (reply) => {
           const next = snapshotFrom(reply);
-          if (mounted && next !== null) setSnapshot(next);
+          if (!mounted || next === null || mine < shown) return;
+          shown = mine;
+          setSnapshot(next);
         },
         () => {},
       );

@@ -76,6 +76,17 @@ describe("useSnapshot", () => {
     expect(bridge.unsubscribed).toEqual(["items-changed"]);
   });
 
+  test("a reply to an older read that arrives last does not replace a newer one", async () => {
+    const bridge = scriptedBridge();
+    const { seen } = renderHook();
+    bridge.fire("items-changed");
+    expect(bridge.pending).toHaveLength(2);
+    const [older, newer] = bridge.pending.splice(0, 2);
+    await act(async () => newer.resolve(reply({ items: [item("new")] })));
+    await act(async () => older.resolve(reply({ items: [item("old")] })));
+    expect(seen.current.snapshot.items.map((i) => i.id)).toEqual(["new"]);
+  });
+
   test("a failed or malformed read keeps the state and leaves no unhandled rejection", async () => {
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);
