@@ -6,7 +6,7 @@ import { snoozePresets, toLocalInputText } from "../lib/dates.js";
 import { pickedMoment } from "./picked.js";
 
 const CHOICE =
-  "h-6 rounded-md border border-white/10 bg-zinc-800 px-2 text-[11px] font-medium text-zinc-200 outline-none hover:bg-zinc-700 focus-visible:ring-2 focus-visible:ring-orange-400";
+  "h-6 rounded-md border border-white/10 bg-zinc-800 px-2 text-[11px] font-medium whitespace-nowrap text-zinc-200 outline-none hover:bg-zinc-700 focus-visible:ring-2 focus-visible:ring-orange-400";
 
 // `snooze(moment)` returns the command's promise.
 export function SnoozePanel({ snooze }) {
@@ -35,7 +35,8 @@ export function SnoozePanel({ snooze }) {
 
   return (
     <div className="flex flex-col gap-1.5">
-      <div className="flex gap-1">
+      {/* One row where the font allows; a wide font wraps whole buttons. */}
+      <div className="flex flex-wrap gap-1 [&>button]:grow">
         {presets.map((preset, index) => (
           <button key={preset.label} type="button" autoFocus={index === 0} className={CHOICE} onClick={() => snoozeUntil(preset.until)}>
             {preset.label}
