@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { defaultSnapshot } from "../lib/snapshot.js";
 import { installFakeBridge } from "../testing/fake_bridge.js";
 import { render } from "../testing/render.jsx";
+import { ENTRIES } from "./entries.js";
 import { WheelPage, WheelRoot } from "./WheelPage.jsx";
 
 const ID = "7d1c2a5e-0b4f-4a8e-9a57-3f1de8a0c001";
@@ -64,15 +65,7 @@ describe("opening", () => {
     const wheel = mount();
     expect(wheel.view.container.innerHTML).toBe("");
     await wheel.open();
-    expect(wheel.buttons().map((button) => button.getAttribute("aria-label"))).toEqual([
-      "Add a note",
-      "Snooze",
-      "Add an action",
-      "New next action",
-      "Choose the next action",
-      "Next action done",
-      "Complete",
-    ]);
+    expect(wheel.buttons().map((button) => button.getAttribute("aria-label"))).toEqual(ENTRIES.map((entry) => entry.label));
     // The pointer is taken to be at the centre: nothing is pointed at.
     expect(wheel.view.container.querySelector('[role="status"]')).toBeNull();
   });
