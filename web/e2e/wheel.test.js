@@ -54,6 +54,9 @@ async function openWheel(id, centre = DOWN, wheel) {
 }
 
 const entries = (wheel) => wheel.locator("button[data-entry]");
+// Waits until the page draws nothing (it clears its drawing before it asks
+// the host to hide the window, but React draws a moment later).
+const drawsNothing = (wheel) => wheel.waitForFunction(() => document.getElementById("root").innerHTML === "");
 const clickToward = (wheel, position, distance, centre) => {
   const { x, y } = toward(position, distance, centre);
   return wheel.mouse.click(x, y);
@@ -119,7 +122,7 @@ test("Tomorrow 09:00 snoozes to that moment and closes with refocus", async () =
   await waitForCalls("close_wheel");
   assert.deepEqual(callsOf("snooze_item").map((call) => call.args), [{ id, until: tomorrowAtNine }]);
   assert.deepEqual(closes(), [{ refocus: true }]);
-  assert.equal(await wheel.locator("#root").innerHTML(), "");
+  await drawsNothing(wheel);
   const snoozed = await itemIn("snoozed", id);
   assert.equal(new Date(snoozed.snoozedUntil).toISOString(), tomorrowAtNine);
 });
@@ -155,7 +158,7 @@ test("Escape and a pointer 121 px away close with refocus; wheel-focus false wit
   const wheel = await openWheel(id);
   await wheel.keyboard.press("Escape");
   await waitForCalls("close_wheel", 1);
-  assert.equal(await entries(wheel).count(), 0);
+  await drawsNothing(wheel);
 
   await openWheel(id, DOWN, wheel);
   await rig.fakeEvent("wheel-pointer-at", [150, 24 + 121]);
@@ -189,7 +192,7 @@ test("removing the item elsewhere closes the wheel", async () => {
   assert.ok("ok" in (await rig.invoke("remove_item", { id })));
   await waitForCalls("close_wheel");
   assert.deepEqual(closes(), [{ refocus: true }]);
-  assert.equal(await entries(wheel).count(), 0);
+  await drawsNothing(wheel);
 });
 
 test("a refused complete_item sends no item-completed and the wheel stays; a successful one does", async () => {
@@ -200,14 +203,14 @@ test("a refused complete_item sends no item-completed and the wheel stays; a suc
   });
   await clickToward(wheel, COMPLETE, 60);
   await waitForCalls("complete_item");
-  // Escape afterwards: had the refusal closed the wheel, its close would come first.
   assert.equal(await entries(wheel).count(), 7);
   handBack();
 
   await clickToward(wheel, COMPLETE, 60);
+  const emitted = () => rig.calls.slice(firstCall).filter((call) => call.emit === "item-completed");
+  await rig.until(() => emitted().length > 0, "item-completed from the wheel");
   await waitForCalls("close_wheel");
-  const emitted = rig.calls.slice(firstCall).filter((call) => call.emit === "item-completed");
-  assert.deepEqual(emitted.map((call) => call.payload), [{ id, title: "Send the invoice" }]);
+  assert.deepEqual(emitted().map((call) => call.payload), [{ id, title: "Send the invoice" }]);
   assert.deepEqual(closes(), [{ refocus: true }]);
   assert.equal(await itemIn("items", id), undefined);
 });
