@@ -26,13 +26,20 @@ export default defineConfig({
         chunkFileNames: "assets/[name]-[hash:8].js",
         assetFileNames: "assets/[name]-[hash:8][extname]",
         codeSplitting: {
+          // A group takes in the modules its own modules import, so the shared
+          // page module goes first: else the helper module, whose icons use
+          // React's JSX runtime, would take that runtime in with it.
           groups: [
-            // The colour module: the palette and its swatch classes.
-            { name: "colours", test: /src[\\/]lib[\\/]colours\.js$/, priority: 3 },
-            // The helper module: dates, actions and icons.
-            { name: "helpers", test: /src[\\/]lib[\\/](dates|actions|icons)\.jsx?$/, priority: 2 },
             // The shared page module: React, the bridge, the snapshot and the page frame.
-            { name: "useSnapshot", test: /node_modules|src[\\/]lib[\\/]/, priority: 1 },
+            {
+              name: "useSnapshot",
+              test: /node_modules|src[\\/]lib[\\/](?!(colours|dates|actions|icons)\.jsx?$)/,
+              priority: 3,
+            },
+            // The colour module: the palette and its swatch classes.
+            { name: "colours", test: /src[\\/]lib[\\/]colours\.js$/, priority: 2 },
+            // The helper module: dates, actions and icons.
+            { name: "helpers", test: /src[\\/]lib[\\/](dates|actions|icons)\.jsx?$/, priority: 1 },
           ],
         },
       },

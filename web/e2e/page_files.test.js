@@ -70,7 +70,8 @@ test("the panel style sheet holds the swatches, the animations and the list rule
     assert.match(panel, new RegExp(`@keyframes ${name}`));
     assert.match(panel, new RegExp(`\\.${name}\\{animation:`));
   }
-  assert.match(panel, /prefers-reduced-motion:\s*reduce\)\{\.action-rise\{animation:none/);
+  const stillUnderReducedMotion = /prefers-reduced-motion:\s*reduce\)\{([^{]*)\{animation:none/.exec(panel)?.[1];
+  assert.deepEqual(stillUnderReducedMotion?.split(",").sort(), [".action-rise", ".wheel-pop"]);
   assert.match(panel, /\.item-rules>li\+li:not\(\.dragging\):before/);
   assert.match(sheet("settings"), /-webkit-calendar-picker-indicator\{filter:invert\(\.7\)/);
 });

@@ -5,12 +5,17 @@ import { createRoot } from "react-dom/client";
 
 // A failing drawing leaves a quiet message instead of a blank or broken
 // window; React reports the error itself. `message` replaces the whole
-// window's text where a boundary guards only a part of it.
+// window's text where a boundary guards only a part of it; `onError`, when
+// given, lets the page put its window right (the wheel closes itself).
 export class ErrorBoundary extends Component {
   state = { failed: false };
 
   static getDerivedStateFromError() {
     return { failed: true };
+  }
+
+  componentDidCatch(error) {
+    this.props.onError?.(error);
   }
 
   render() {

@@ -1,0 +1,35 @@
+// A sub-panel's text field: takes the focus when it appears, stops at the
+// host's limit, and sends its text on Enter. The text stays until the
+// command succeeds, so nothing typed is lost to a refusal.
+import { useRef, useState } from "react";
+import { cutToUnits } from "../lib/text.js";
+
+export function TextEntry({ placeholder, limit, send }) {
+  const [text, setText] = useState("");
+  const sending = useRef(false);
+
+  const onKeyDown = (event) => {
+    if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+    event.preventDefault();
+    if (sending.current || text.trim() === "") return;
+    sending.current = true;
+    send(text)
+      .then(() => setText(""), () => {})
+      .finally(() => {
+        sending.current = false;
+      });
+  };
+
+  return (
+    <input
+      type="text"
+      autoFocus
+      value={text}
+      placeholder={placeholder}
+      aria-label={placeholder}
+      onChange={(event) => setText(cutToUnits(event.target.value, limit))}
+      onKeyDown={onKeyDown}
+      className="h-7 w-full rounded-md border border-white/10 bg-zinc-800 px-2 text-xs text-zinc-100 outline-none placeholder:text-zinc-500 focus:border-orange-400/70"
+    />
+  );
+}
