@@ -16,6 +16,8 @@
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/state/open_list.h"
+#include "desktop/usage/sharing.h"
+#include "desktop/usage/testing/memory_sender.h"
 #include "desktop/window/placement.h"
 
 namespace tovlane::desktop {
@@ -281,12 +283,8 @@ TEST_F(PageCommandsTest, SnapshotIsAnsweredWhileAnAsynchronousCommandWaits) {
 
 
 TEST_F(PageCommandsTest, OpeningTheWheelRecordsItsUseWhetherOrNotItsWindowsExist) {
-  struct Usage final : UsageRecorder {
-    void record(std::string_view event) override { events.emplace_back(event); }
-    std::vector<std::string> events;
-  };
-  auto usage = std::make_shared<Usage>();
-  memory->app.state().manage<UsageRecorder>(usage);
+  auto usage = std::make_shared<usage::testing::MemorySender>();
+  memory->app.state().manage(std::make_shared<usage::Sharing>(usage, true, usage::Origin{}));
   const std::string args = "{\"id\":\"" + add_item() + "\",\"x\":3,\"y\":4}";
   auto wheel_shown = [&] {
     size_t count = 0;
@@ -307,7 +305,8 @@ TEST_F(PageCommandsTest, OpeningTheWheelRecordsItsUseWhetherOrNotItsWindowsExist
   ASSERT_TRUE(memory->windows.close("main").ok());
   ok("open_wheel", args);  // no main window
   EXPECT_EQ(wheel_shown(), 1u);
-  EXPECT_EQ(usage->events, (std::vector<std::string>{"wheel-opened", "wheel-opened", "wheel-opened"}));
+  ASSERT_TRUE(usage->wait_for(3));
+  EXPECT_EQ(usage->names(), (std::vector<std::string>{"wheel-opened", "wheel-opened", "wheel-opened"}));
 }
 
 }  // namespace
