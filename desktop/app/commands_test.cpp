@@ -19,6 +19,7 @@
 #include "desktop/usage/sharing.h"
 #include "desktop/usage/testing/memory_sender.h"
 #include "desktop/window/placement.h"
+#include "desktop/window/wheel.h"
 
 namespace tovlane::desktop {
 namespace {
@@ -291,14 +292,10 @@ TEST_F(PageCommandsTest, OpeningTheWheelRecordsItsUseWhetherOrNotItsWindowsExist
     for (const auto& event : memory->events.events()) count += event.name == "wheel-shown";
     return count;
   };
-  WindowSpec wheel;
-  wheel.label = "wheel";
-  wheel.page = "wheel.html";
-  wheel.visible = false;
 
   ok("open_wheel", args);  // no wheel window
   EXPECT_EQ(wheel_shown(), 0u);
-  ASSERT_TRUE(memory->windows.create_window(wheel).ok());
+  ASSERT_TRUE(wheel::create(memory->app).ok());
   ok("open_wheel", args);
   EXPECT_EQ(wheel_shown(), 1u);
   EXPECT_TRUE(*memory->windows.is_visible("wheel"));
