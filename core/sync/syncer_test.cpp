@@ -251,6 +251,36 @@ TEST_F(SyncerTest, TheLongestHoldIsADay) {
             (sync::ServerError{sync::ServerError::TooManyRequests{86400}}));
 }
 
+TEST_F(SyncerTest, AnUnreadableAnswerChangesNothingAndTheBatchGoesAgain) {
+  sign_in();
+  queue(3);
+  peer_->script("POST", "/sync/commands", [&](const LoggedRequest& request) {
+    std::string body = results_for(pushed_ids(request.body));
+    body.replace(body.find("applied"), 7, "postponed");
+    return Reply::json(200, body);
+  });
+  auto failed = syncer_->sync(*list_);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().is<SyncError::ServerFailure>()) << failed.error();
+  EXPECT_EQ(unsent(), 3u);
+
+  peer_->clear_script("POST", "/sync/commands");
+  ASSERT_TRUE(syncer_->sync(*list_).ok());
+  const auto pushes = peer_->log().matching("POST", "/sync/commands");
+  ASSERT_EQ(pushes.size(), 2u);
+  EXPECT_EQ(pushed_ids(pushes[0].body), pushed_ids(pushes[1].body));
+  EXPECT_EQ(unsent(), 0u);
+}
+
+TEST_F(SyncerTest, APageThatPromisesMoreWithoutProgressEndsThePull) {
+  sign_in();
+  peer_->script("GET", "/sync/changes",
+                Reply::json(200, R"({"items":[],"cursor":0,"hasMore":true})"));
+  auto synced = syncer_->sync(*list_);
+  ASSERT_TRUE(synced.ok()) << synced.error();
+  EXPECT_EQ(requests("GET", "/sync/changes"), 1u);
+}
+
 TEST_F(SyncerTest, FailuresBeforeAnyRequest) {
   queue(1);
   auto signed_out = syncer_->sync(*list_);
