@@ -338,7 +338,13 @@ class KeptListRun {
   // dropped through the store, behind the facade's back.
   std::string store_step() {
     store::Store& store = list().store();
-    switch (below(4)) {
+    switch (below(5)) {
+      case 4: {
+        auto pending = must(store.pending_commands());
+        if (pending.empty()) return "sync: nothing applied";
+        return "sync: oldest command applied at 1 " +
+               done(store.set_applied_version(pending.front().id, 1));
+      }
       case 0: {
         auto pending = must(store.pending_commands());
         if (pending.empty()) return "sync: nothing to drop";

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -162,6 +163,26 @@ class Tovlane {
   Done set_usage(const model::Usage& usage);
   // The whole list as Markdown, times written in `zone`.
   Result<std::string> export_markdown(const LocalZone& zone);
+
+  // --- Account (account_operations.cpp) ---
+  // The session lives in the credential store and reaches it only after the
+  // transaction that changes it commits; the list account, the pending
+  // sign-in request and the cursor are rows of the database.
+
+  Result<std::optional<model::Session>> session();
+  Result<std::optional<model::ListAccount>> list_account();
+  Result<std::optional<model::SignInRequest>> sign_in_request();
+  // Replaces any pending request with one for the address, trimmed and
+  // lower-cased.
+  Done record_sign_in_request(std::string_view address, Timestamp now);
+  // Stores a (refreshed) session; the first one with an account id also
+  // records the list's account, and an account stored before stays.
+  Done store_session(const model::Session& session);
+  // Removes the session and the cursor, keeping the list, the queue and the
+  // list account. Returns the removed session for its refresh token to be
+  // revoked; none when there was none or it could not be read (it is
+  // cleared all the same).
+  Result<std::optional<model::Session>> sign_out();
 
  private:
   enum class ActionPlace { Last, Next };

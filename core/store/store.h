@@ -93,6 +93,9 @@ class Store {
   Expected<std::vector<model::PendingCommand>, model::Error> pending_commands();
   // Deleting an id that is not queued succeeds.
   Expected<Unit, model::Error> delete_pending(const Uuid& id);
+  // Records the server version at which the command was applied; an id that
+  // is not queued changes nothing and succeeds.
+  Expected<Unit, model::Error> set_applied_version(const Uuid& id, std::int64_t version);
 
   // The state the server last confirmed, in no defined order.
   Expected<std::vector<model::Item>, model::Error> confirmed_items();
@@ -104,6 +107,8 @@ class Store {
       const model::CommandTarget& target);
   // The sync cursor; none before the first pull.
   Expected<std::optional<std::int64_t>, model::Error> cursor();
+  // Forgets the cursor, so that the next pull starts from the beginning.
+  Expected<Unit, model::Error> delete_cursor();
 
   // Items pinned on this device, in no defined order. Pinning twice or
   // unpinning what is not pinned changes nothing and succeeds.

@@ -147,4 +147,11 @@ Expected<std::optional<std::int64_t>, model::Error> Store::cursor() {
   return first_integer(*statement);
 }
 
+Expected<Unit, model::Error> Store::delete_cursor() {
+  auto statement = prepare("DELETE FROM sync_state WHERE key = ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, "cursor"));
+  return statement->run();
+}
+
 }  // namespace tovlane::store

@@ -82,4 +82,12 @@ Expected<Unit, model::Error> Store::delete_pending(const Uuid& id) {
   return statement->run();
 }
 
+Expected<Unit, model::Error> Store::set_applied_version(const Uuid& id, std::int64_t version) {
+  auto statement = prepare("UPDATE pending_commands SET applied_version = ?2 WHERE id = ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
+  TOVLANE_TRY(statement->bind_int64(2, version));
+  return statement->run();
+}
+
 }  // namespace tovlane::store

@@ -49,6 +49,7 @@ struct Write {
 TEST_F(StoreWriteGeneration, EveryWriteMovesItAndReadsDoNot) {
   const Write writes[] = {
       {"queue a command", [](Store& s) { return s.insert_pending(retitle_command()); }},
+      {"record an applied version", [](Store& s) { return s.set_applied_version(kCommand, 3); }},
       {"drop a queued command", [](Store& s) { return s.delete_pending(kCommand); }},
       {"write a confirmed item", [](Store& s) { return testing::insert_confirmed_item(s, confirmed_item()); }},
       {"pin", [](Store& s) { return s.set_pinned(kItem, true); }},
@@ -61,6 +62,7 @@ TEST_F(StoreWriteGeneration, EveryWriteMovesItAndReadsDoNot) {
          TOVLANE_TRY(statement);
          return statement->run();
        }},
+      {"delete the cursor", [](Store& s) { return s.delete_cursor(); }},
   };
   for (const Write& write : writes) {
     SCOPED_TRACE(write.what);

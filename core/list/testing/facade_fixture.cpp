@@ -30,8 +30,7 @@ FacadeTest::FacadeTest()
     std::abort();
   }
   folder_ = pattern;
-  auto opened = store::Store::open((folder_ / "tovlane.db").string(),
-                                   std::make_shared<store::MemoryCredentialStore>());
+  auto opened = store::Store::open(database_path(), credentials_);
   facade_.emplace(Tovlane::with_store(checked(std::move(opened)), clock_, random_));
 }
 

@@ -16,6 +16,7 @@
 #include "core/list/tovlane.h"
 #include "core/model/pending_command.h"
 #include "core/model/records.h"
+#include "core/store/memory_credential_store.h"
 
 namespace tovlane::testing {
 
@@ -49,8 +50,13 @@ class FacadeTest : public ::testing::Test {
   // A plain open item in the default context, confirmed at version 1.
   model::Item confirmed_item(const std::string& title, const std::string& rank);
 
+  // The database file, for a raw look behind the store's back.
+  std::string database_path() const { return (folder_ / "tovlane.db").string(); }
+
   std::shared_ptr<ManualClock> clock_;
   std::shared_ptr<SeededRandom> random_;
+  std::shared_ptr<store::MemoryCredentialStore> credentials_ =
+      std::make_shared<store::MemoryCredentialStore>();
 
  private:
   SeededRandom ids_{7};

@@ -1,0 +1,215 @@
+#include "core/sync/syncer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/base/overloaded.h"
+#include "core/sync/local_state.h"
+
+namespace tovlane {
+namespace {
+
+SyncError not_signed_in() { return SyncError{SyncError::NotSignedIn{}}; }
+SyncError unavailable() { return SyncError{SyncError::Unavailable{}}; }
+SyncError server_failure(sync::ServerError error) {
+  return SyncError{SyncError::ServerFailure{std::move(error)}};
+}
+SyncError store_failure(model::Error error) {
+  return SyncError{SyncError::StoreFailure{std::move(error)}};
+}
+
+// Runs one facade call under the list lock, released as soon as it returns.
+template <class Call>
+auto under_list(ListLock& list, Call call)
+    -> SyncResult<typename std::remove_cvref_t<decltype(call(std::declval<Tovlane&>()).value())>> {
+  using T = std::remove_cvref_t<decltype(call(std::declval<Tovlane&>()).value())>;
+  auto held = syncer::lock(list);
+  if (!held) return fail(std::move(held).error());
+  auto result = call(**held);
+  if (!result) return fail(store_failure(std::move(result).error()));
+  return T(std::move(*result));
+}
+
+}  // namespace
+
+std::string SyncError::message() const {
+  return std::visit(
+      Overloaded{
+          [](const NotSignedIn&) { return std::string("this device is not signed in"); },
+          [](const ServerFailure& failure) { return failure.error.message(); },
+          [](const StoreFailure& failure) { return failure.error.message(); },
+          [](const Unavailable&) {
+            return std::string("the list is unavailable after a failure in another thread");
+          },
+      },
+      kind);
+}
+
+std::ostream& operator<<(std::ostream& out, const SyncError& error) {
+  return out << error.message();
+}
+
+namespace syncer {
+
+SyncResult<ListLock::Guard> lock(ListLock& list) {
+  auto held = list.lock();
+  if (!held) return fail(unavailable());
+  return std::move(*held);
+}
+
+}  // namespace syncer
+
+Syncer::Syncer(const sync::Server& server, std::shared_ptr<Clock> utc,
+               std::shared_ptr<MonotonicClock> monotonic)
+    : server_(server), utc_(std::move(utc)), monotonic_(std::move(monotonic)) {}
+
+SyncResult<Synced> Syncer::sync(ListLock& list) {
+  auto held = sync_lock_.lock();
+  if (!held) return fail(unavailable());
+  auto pushed = push_phase(list);
+  if (!pushed) return fail(std::move(pushed).error());
+  auto pulled = pull_phase(list);
+  if (!pulled) return fail(std::move(pulled).error());
+  return Synced{*pushed, *pulled};
+}
+
+SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
+  std::size_t pushed = 0;
+  for (;;) {
+    auto batch = under_list(list, [](Tovlane& facade) {
+      return sync::commands_to_push(facade, syncer::kBatchSize);
+    });
+    if (!batch) return fail(std::move(batch).error());
+    if (batch->empty()) return pushed;
+    auto results = with_token<std::vector<sync::PushResult>>(
+        list, [&](const std::string& token) { return server_.push(token, *batch); });
+    if (!results) return fail(std::move(results).error());
+    auto applied = under_list(list, [&](Tovlane& facade) {
+      return sync::apply_push_results(facade, *results);
+    });
+    if (!applied) return fail(std::move(applied).error());
+    pushed += results->size();
+    if (results->size() < batch->size()) return pushed;
+    // An answer that names none of the batch changed nothing: asking again
+    // would send the same batch for ever.
+    std::unordered_set<Uuid> sent;
+    for (const model::WireCommand& command : *batch) sent.insert(command.id);
+    const bool changed = std::any_of(results->begin(), results->end(), [&](const auto& result) {
+      return sent.contains(result.command_id);
+    });
+    if (!changed) return pushed;
+  }
+}
+
+SyncResult<std::size_t> Syncer::pull_phase(ListLock& list) {
+  std::size_t pulled = 0;
+  for (;;) {
+    auto after = under_list(list, [](Tovlane& facade) { return sync::cursor(facade); });
+    if (!after) return fail(std::move(after).error());
+    auto page = with_token<sync::PullPage>(
+        list, [&](const std::string& token) { return server_.pull(token, *after); });
+    if (!page) return fail(std::move(page).error());
+    auto applied = under_list(list, [&](Tovlane& facade) { return sync::apply_pull(facade, *page); });
+    if (!applied) return fail(std::move(applied).error());
+    pulled += page->items.size() + page->contexts.size() + (page->preferences ? 1 : 0);
+    if (!page->has_more || page->cursor <= *after) return pulled;
+  }
+}
+
+template <class T, class Request>
+SyncResult<T> Syncer::with_token(ListLock& list, Request request) {
+  TOVLANE_TRY(check_not_held());
+  auto token = access_token(list);
+  if (!token) return fail(held_after(std::move(token).error()));
+  sync::ServerResult<T> answer = request(*token);
+  if (!answer && answer.error().template is<sync::ServerError::Unauthorised>()) {
+    auto renewed = renew(list, *token);
+    if (!renewed) return fail(held_after(std::move(renewed).error()));
+    answer = request(*renewed);
+  }
+  if (!answer) return fail(held_after(server_failure(std::move(answer).error())));
+  return std::move(*answer);
+}
+
+SyncError Syncer::held_after(SyncError error) {
+  if (!error.is<SyncError::ServerFailure>()) return error;
+  const sync::ServerError& cause = error.as<SyncError::ServerFailure>().error;
+  if (!cause.is<sync::ServerError::TooManyRequests>()) return error;
+  if (!hold_for(cause.as<sync::ServerError::TooManyRequests>().seconds)) return unavailable();
+  return error;
+}
+
+SyncResult<model::Session> Syncer::stored_session(ListLock& list) {
+  auto session = under_list(list, [](Tovlane& facade) { return facade.session(); });
+  if (!session) return fail(std::move(session).error());
+  if (!*session) return fail(not_signed_in());
+  return std::move(**session);
+}
+
+SyncResult<std::string> Syncer::access_token(ListLock& list) {
+  auto held = token_lock_.lock();
+  if (!held) return fail(unavailable());
+  auto session = stored_session(list);
+  if (!session) return fail(std::move(session).error());
+  if (session->needs_refresh(utc_->now())) return refresh(list, session->refresh_token);
+  return session->access_token;
+}
+
+SyncResult<std::string> Syncer::renew(ListLock& list, const std::string& rejected) {
+  auto held = token_lock_.lock();
+  if (!held) return fail(unavailable());
+  auto session = stored_session(list);
+  if (!session) return fail(std::move(session).error());
+  if (session->access_token != rejected) return session->access_token;
+  return refresh(list, session->refresh_token);
+}
+
+SyncResult<std::string> Syncer::refresh(ListLock& list, const std::string& refresh_token) {
+  auto tokens = server_.refresh(refresh_token);
+  if (!tokens) {
+    if (!tokens.error().is<sync::ServerError::Unauthorised>()) {
+      return fail(server_failure(std::move(tokens).error()));
+    }
+    // The server no longer knows this session: sign out here too, keeping
+    // the list and the queue for the next sign-in.
+    auto signed_out = under_list(list, [](Tovlane& facade) { return facade.sign_out(); });
+    if (!signed_out) return fail(std::move(signed_out).error());
+    return fail(not_signed_in());
+  }
+  model::Session session = model::Session::from_tokens(std::move(*tokens), utc_->now());
+  auto stored = under_list(list, [&](Tovlane& facade) { return facade.store_session(session); });
+  if (!stored) return fail(std::move(stored).error());
+  return session.access_token;
+}
+
+SyncResult<Unit> Syncer::hold_for(std::uint64_t seconds) {
+  // Capped at a day, which also keeps the deadline representable.
+  const auto wait = std::chrono::seconds(
+      static_cast<std::int64_t>(std::min(seconds, syncer::kLongestHoldSeconds)));
+  const MonotonicClock::Instant deadline = monotonic_->now() + wait;
+  auto held = hold_.lock();
+  if (!held) return fail(unavailable());
+  **held = deadline;
+  return Unit{};
+}
+
+SyncResult<Unit> Syncer::check_not_held() {
+  std::optional<MonotonicClock::Instant> deadline;
+  {
+    auto held = hold_.lock();
+    if (!held) return fail(unavailable());
+    deadline = **held;
+  }
+  if (!deadline) return Unit{};
+  const auto left = *deadline - monotonic_->now();
+  if (left <= MonotonicClock::Instant::duration::zero()) return Unit{};
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+  return fail(server_failure(
+      sync::ServerError{sync::ServerError::TooManyRequests{static_cast<std::uint64_t>(seconds)}}));
+}
+
+}  // namespace tovlane

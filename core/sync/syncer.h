@@ -1,0 +1,126 @@
+#pragma once
+// The sync engine: pushes the pending commands in batches, then pulls the
+// server's state page by page, keeping the access token usable and honouring
+// the server's requests to wait. The list lock is held around single facade
+// calls only, never across a request.
+//
+// Lock order: the sync lock, then the token lock, then the list. The hold's
+// lock is taken alone and released at once.
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/base/clock.h"
+#include "core/base/expected.h"
+#include "core/base/monotonic_clock.h"
+#include "core/base/poisonable_mutex.h"
+#include "core/list/tovlane.h"
+#include "core/model/error.h"
+#include "core/sync/http.h"
+#include "core/sync/server_error.h"
+
+namespace tovlane {
+
+// The list facade behind its lock, as every thread shares it.
+using ListLock = PoisonableMutex<Tovlane>;
+
+// What one sync did: results received for pushed commands, and records in
+// the pages applied (items, contexts, and one per page with preferences).
+struct Synced {
+  std::size_t pushed = 0;
+  std::size_t pulled = 0;
+  bool operator==(const Synced&) const = default;
+};
+
+struct SyncError {
+  struct NotSignedIn {
+    bool operator==(const NotSignedIn&) const = default;
+  };
+  struct ServerFailure {
+    sync::ServerError error;
+    bool operator==(const ServerFailure&) const = default;
+  };
+  struct StoreFailure {
+    model::Error error;
+  };
+  struct Unavailable {
+    bool operator==(const Unavailable&) const = default;
+  };
+
+  std::variant<NotSignedIn, ServerFailure, StoreFailure, Unavailable> kind;
+
+  template <class K>
+  bool is() const { return std::holds_alternative<K>(kind); }
+  template <class K>
+  const K& as() const { return std::get<K>(kind); }
+
+  // The only part that reaches the user: "this device is not signed in", the
+  // server's or the store's own text, or that the list is unavailable.
+  std::string message() const;
+};
+
+std::ostream& operator<<(std::ostream& out, const SyncError& error);
+
+template <class T>
+using SyncResult = Expected<T, SyncError>;
+
+namespace syncer {
+
+// The held list, or Unavailable when a holder failed while holding it.
+SyncResult<ListLock::Guard> lock(ListLock& list);
+
+// The longest wait a 429 can impose.
+inline constexpr std::uint64_t kLongestHoldSeconds = 24 * 3600;
+// Commands per push.
+inline constexpr std::size_t kBatchSize = 100;
+
+}  // namespace syncer
+
+class Syncer {
+ public:
+  // `utc` dates refreshed sessions; `monotonic` times the server's holds.
+  Syncer(const sync::Server& server, std::shared_ptr<Clock> utc,
+         std::shared_ptr<MonotonicClock> monotonic);
+
+  // One sync: the push phase, then the pull phase. What was committed before
+  // a failure stays.
+  SyncResult<Synced> sync(ListLock& list);
+  // The stored access token, refreshed first when it is about to expire.
+  SyncResult<std::string> access_token(ListLock& list);
+  // A token to use after `rejected` was refused: the stored one when another
+  // thread already replaced it, else a refreshed one.
+  SyncResult<std::string> renew(ListLock& list, const std::string& rejected);
+  // Exchanges the refresh token for new tokens; a refused refresh token signs
+  // this device out. Called with the token lock held.
+  SyncResult<std::string> refresh(ListLock& list, const std::string& refresh_token);
+  // No request before `seconds` from now (at most a day).
+  SyncResult<Unit> hold_for(std::uint64_t seconds);
+  // TooManyRequests with the whole seconds left while a hold is in force.
+  SyncResult<Unit> check_not_held();
+
+ private:
+  struct Free {};
+
+  SyncResult<std::size_t> push_phase(ListLock& list);
+  SyncResult<std::size_t> pull_phase(ListLock& list);
+  // The stored session under the list lock; NotSignedIn without one.
+  SyncResult<model::Session> stored_session(ListLock& list);
+  // Makes a request with a usable token, renewing once after a 401.
+  template <class T, class Request>
+  SyncResult<T> with_token(ListLock& list, Request request);
+  // Sets the hold when the failure is a 429 from a request.
+  SyncError held_after(SyncError error);
+
+  const sync::Server& server_;
+  std::shared_ptr<Clock> utc_;
+  std::shared_ptr<MonotonicClock> monotonic_;
+  PoisonableMutex<Free> sync_lock_;
+  PoisonableMutex<Free> token_lock_;
+  PoisonableMutex<std::optional<MonotonicClock::Instant>> hold_;
+};
+
+}  // namespace tovlane
