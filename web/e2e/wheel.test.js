@@ -206,7 +206,13 @@ test("a refused complete_item sends no item-completed and the wheel stays; a suc
   assert.equal(await entries(wheel).count(), 7);
   handBack();
 
-  await clickToward(wheel, COMPLETE, 60);
+  // The refusal reaches the page a moment after the rig logs it, and the page
+  // takes no click while its first complete is under way: click until the
+  // second one goes.
+  for (let attempt = 0; callsOf("complete_item").length < 2 && attempt < 20; attempt += 1) {
+    await clickToward(wheel, COMPLETE, 60);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
   const emitted = () => rig.calls.slice(firstCall).filter((call) => call.emit === "item-completed");
   await rig.until(() => emitted().length > 0, "item-completed from the wheel");
   await waitForCalls("close_wheel");
