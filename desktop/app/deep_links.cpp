@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/sync/sign_in_link.h"
 #include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
@@ -19,8 +20,6 @@ void DeepLinks::deliver(const std::vector<std::string>& urls) {
   }
   for (const Listener& listener : listeners) listener(urls);
 }
-
-bool is_sign_in_link(std::string_view url) { return url.rfind("tovlane://auth/callback", 0) == 0; }
 
 void open_urls(App& app, const std::vector<std::string>& urls, const SignInFromLink& sign_in) {
   for (const std::string& url : urls) {

@@ -32,9 +32,6 @@ class DeepLinks {
   std::vector<Listener> listeners_;  // guarded by mutex_
 };
 
-// True exactly when `url` begins with "tovlane://auth/callback".
-bool is_sign_in_link(std::string_view url);
-
 // Signs in with the code a link carries; its failure is the client's business.
 using SignInFromLink = std::function<void(App& app, const std::string& link)>;
 

@@ -12,14 +12,6 @@
 namespace tovlane::desktop {
 namespace {
 
-TEST(IsSignInLink, AcceptsOnlyTheCallbackPrefix) {
-  EXPECT_TRUE(is_sign_in_link("tovlane://auth/callback?token=x"));
-  EXPECT_TRUE(is_sign_in_link("tovlane://auth/callback"));
-  EXPECT_FALSE(is_sign_in_link("tovlane://auth/other?token=x"));
-  EXPECT_FALSE(is_sign_in_link("TOVLANE://auth/callback?token=x"));
-  EXPECT_FALSE(is_sign_in_link("https://auth/callback?token=x"));
-}
-
 TEST(OpenUrls, EachSignInLinkShowsTheSettingsAndSignsIn) {
   testing::MemoryApp memory;
   std::mutex mutex;
