@@ -30,8 +30,16 @@ void open_in_browser(const std::string& url) {
 
 }  // namespace
 
-Shell::Shell(AppConfig config, CommandTable commands, SetupOptions setup)
-    : config_(std::move(config)), commands_(std::move(commands)), setup_options_(std::move(setup)) {}
+std::shared_ptr<updates::UpdatePlatform> installed_updates(const AppConfig& config) {
+  return installed_update_platform(config,
+                                   std::make_shared<updates::HttpsReleaseFetcher>("Tovlane/" + config.version_text));
+}
+
+Shell::Shell(AppConfig config, CommandTable commands, SetupOptions setup, UpdatePlatformFactory update_platform)
+    : config_(std::move(config)),
+      commands_(std::move(commands)),
+      setup_options_(std::move(setup)),
+      update_platform_(std::move(update_platform)) {}
 
 void Shell::start_platform() {
   set_default_window_icon();
@@ -46,9 +54,7 @@ void Shell::start_platform() {
   // The status bar, the dialogs and the exit, before the start-up hook
   // builds the status-bar item.
   manage_gtk_shell_platform(*app_);
-  updates::manage_update_platform(
-      *app_, installed_update_platform(
-                 config_, std::make_shared<updates::HttpsReleaseFetcher>("Tovlane/" + config_.version_text)));
+  updates::manage_update_platform(*app_, update_platform_(config_));
   bridge_ = std::make_unique<Bridge>(*app_, [this](App& app, Call& call) { return commands_.invoke(app, call); });
   host_->set_bridge(bridge_.get());
 }
@@ -134,6 +140,10 @@ int run(int argc, char** argv) {
   SetupOptions setup;
   setup.version = config.version_text;
   Shell shell(std::move(config), build_command_table(), std::move(setup));
+  run_until_quit(shell, argc, argv);
+}
+
+void run_until_quit(Shell& shell, int argc, char** argv) {
   int status = shell.run(argc, argv);
   if (status != 0)
     fatal_stop("error while running Tovlane: the application ended with status " + std::to_string(status));

@@ -2,6 +2,7 @@
 // The running application on GTK: one GtkApplication (single instance: a
 // second start hands its URLs to the first and exits), the framework's GTK
 // backends, the main window, and the start-up hook.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,12 +18,20 @@
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/framework/worker_pool.h"
+#include "desktop/updates/updates.h"
 
 namespace tovlane::desktop {
 
+// Makes the update module's platform for the configuration. The app's own
+// checks the configured feed and installs over the running file; a
+// test-only build passes one pointed at a test peer.
+using UpdatePlatformFactory = std::function<std::shared_ptr<updates::UpdatePlatform>(const AppConfig&)>;
+std::shared_ptr<updates::UpdatePlatform> installed_updates(const AppConfig& config);
+
 class Shell {
  public:
-  Shell(AppConfig config, CommandTable commands, SetupOptions setup);
+  Shell(AppConfig config, CommandTable commands, SetupOptions setup,
+        UpdatePlatformFactory update_platform = installed_updates);
 
   // Runs the event loop; returns GApplication's exit status.
   int run(int argc, char** argv);
@@ -48,6 +57,7 @@ class Shell {
   AppConfig config_;
   CommandTable commands_;
   SetupOptions setup_options_;
+  UpdatePlatformFactory update_platform_;
 
   std::unique_ptr<QueuedMainThread> main_thread_;
   std::unique_ptr<WorkerPool> workers_;
@@ -58,6 +68,10 @@ class Shell {
   std::unique_ptr<DeepLinks> links_;
   unsigned signal_sources_[2] = {0, 0};
 };
+
+// Runs the shell's event loop, then ends the process: with status 0 once
+// the loop has ended, or through the fatal stop when GApplication failed.
+[[noreturn]] void run_until_quit(Shell& shell, int argc, char** argv);
 
 // main(): builds the configuration, then the application, and runs it.
 int run(int argc, char** argv);

@@ -11,7 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop/tests/child_process.h"
+#include "desktop/tests/fake_notifications.h"
+#include "desktop/updates/testing/release_signer.h"
+#include "test_peer/peer.h"
+#include "test_peer/usage_and_files.h"
 
 namespace {
 
@@ -21,6 +27,9 @@ using tovlane::desktop::testing::Child;
 using tovlane::desktop::testing::eventually;
 using tovlane::desktop::testing::read_text;
 using tovlane::desktop::testing::start_session_bus;
+using tovlane::desktop::testing::FakeNotifications;
+using tovlane::desktop::updates::testing::ReleaseSigner;
+using tovlane::test_peer::Reply;
 
 // Each test gets its own session bus (the app is single-instance per bus),
 // its own data folder, and the display of the desktop session.
@@ -51,7 +60,14 @@ class AppProcess : public ::testing::Test {
 
   std::unique_ptr<Child> start(const std::string& name, std::vector<std::string> args = {},
                                std::vector<std::string> extra_env = {}) {
-    args.insert(args.begin(), TOVLANE_EXECUTABLE);
+    return start_program(TOVLANE_EXECUTABLE, name, std::move(args), std::move(extra_env));
+  }
+
+  // `program` with this test's environment and `extra_env`; its output goes
+  // to `name`.out and `name`.err in the test's folder.
+  std::unique_ptr<Child> start_program(const fs::path& program, const std::string& name,
+                                       std::vector<std::string> args, std::vector<std::string> extra_env) {
+    args.insert(args.begin(), program.string());
     std::vector<std::string> all = env;
     all.insert(all.end(), extra_env.begin(), extra_env.end());
     return std::make_unique<Child>(args, all, root / name);
@@ -108,6 +124,122 @@ TEST_F(AppProcess, ADataFolderThatCannotBeMadeStopsStartUpWith101) {
   auto app = start("app", {}, {"XDG_DATA_HOME=" + (root / "blocker" / "data").string()});
   EXPECT_EQ(app->wait_for_exit(15s), 101);
   EXPECT_EQ(read_text(root / "app.err"), "Failed to setup app: Not a directory (os error 20)\n");
+}
+
+// A test-only build of the app, version 0.1.5, whose feed, release key,
+// trusted CA and usage endpoint are the loopback peer's, finds a signed build
+// of itself at 0.1.6 there; the ready notification's "Restart" then has the
+// same process run 0.1.6.
+class AppUpdate : public AppProcess {
+ protected:
+  static constexpr const char* kFeedPath = "/updates/linux/latest.json";
+  static constexpr const char* kReleasePath = "/tovlane-0.1.6";
+
+  void SetUp() override {
+    AppProcess::SetUp();
+    if (HasFatalFailure()) return;
+    // Every endpoint of the app under test is the loopback peer.
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("https_proxy="); });
+    notifications = std::make_unique<FakeNotifications>(bus, root);
+    ASSERT_TRUE(notifications->wait_until_ready()) << notifications->errors();
+    auto started = tovlane::test_peer::Peer::start();
+    ASSERT_TRUE(started.ok()) << started.error();
+    peer = std::move(started).value();
+  }
+
+  void TearDown() override {
+    peer.reset();
+    notifications.reset();
+    AppProcess::TearDown();
+  }
+
+  // The peer's feed offers `bytes` as 0.1.6, signed by the release key.
+  void publish_0_1_6(const std::string& bytes) {
+    const std::string signature = signer.sign(bytes, "version:0.1.6");
+    peer->files().put(kReleasePath, bytes);
+    const nlohmann::json release = {{"url", peer->base() + kReleasePath},
+                                    {"signature", ReleaseSigner::base64(signature)}};
+    const nlohmann::json feed = {{"version", "0.1.6"}, {"platforms", {{"linux-x86_64", release}}}};
+    peer->script("GET", kFeedPath, Reply::json(200, feed.dump()));
+  }
+
+  std::vector<std::string> options() const {
+    return {"--feed",    peer->base() + kFeedPath, "--public-key",        signer.public_key(),
+            "--ca-file", peer->ca_file().string(), "--first-check-delay", "0",
+            "--usage-base", peer->base()};
+  }
+
+  // The id of the first notification titled `title`, once one was shown.
+  std::optional<int> notification_titled(const std::string& title) const {
+    for (const nlohmann::json& shown : notifications->shown())
+      if (shown["summary"] == title) return shown["id"].get<int>();
+    return std::nullopt;
+  }
+
+  // Whether the peer received the usage event `name` with `data`.
+  bool received_event(const std::string& name, const nlohmann::json& data) const {
+    for (const auto& request : peer->usage().events()) {
+      const auto body = nlohmann::json::parse(request.body, nullptr, false);
+      if (!body.is_object() || !body.contains("payload")) continue;
+      const nlohmann::json& event = body["payload"];
+      if (event.value("name", "") == name && event.value("data", nlohmann::json()) == data) return true;
+    }
+    return false;
+  }
+
+  // The process that owns `name` on the test's bus, if any.
+  std::optional<pid_t> owner_of(const std::string& name) const {
+    const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + bus.address +
+                                "' gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                                "--method org.freedesktop.DBus.GetConnectionUnixProcessID '" +
+                                name + "' 2>/dev/null";
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr) return std::nullopt;
+    char line[128] = {};
+    const bool answered = std::fgets(line, sizeof line, output) != nullptr;
+    pclose(output);
+    unsigned pid = 0;
+    if (!answered || std::sscanf(line, "(uint32 %u,)", &pid) != 1) return std::nullopt;
+    return static_cast<pid_t>(pid);
+  }
+
+  // The app's errors and every request the peer received, for failures.
+  std::string diagnostics() const {
+    std::string text = read_text(root / "app.err") + peer->faults().describe() + "\nrequests:";
+    for (const auto& request : peer->log().all()) text += "\n" + request.method + " " + request.path;
+    return text;
+  }
+
+  std::unique_ptr<FakeNotifications> notifications;
+  std::unique_ptr<tovlane::test_peer::Peer> peer;
+  ReleaseSigner signer;
+};
+
+TEST_F(AppUpdate, TheReadyNotificationsRestartRunsTheNewBuildInTheSameProcess) {
+  const std::string newer = read_text(TOVLANE_UPDATE_TEST_APP_0_1_6);
+  ASSERT_FALSE(newer.empty());
+  publish_0_1_6(newer);
+  // A copy of the 0.1.5 build: the update is installed over the running file.
+  const fs::path installed = root / "bin" / "tovlane";
+  fs::create_directories(installed.parent_path());
+  fs::copy_file(TOVLANE_UPDATE_TEST_APP_0_1_5, installed);
+
+  auto app = start_program(installed, "app", options(), {"XDG_DATA_HOME=" + (root / "data").string()});
+  std::optional<int> ready;
+  ASSERT_TRUE(eventually([&] { return (ready = notification_titled("Tovlane 0.1.6 is ready")).has_value(); }, 60s))
+      << diagnostics();
+  EXPECT_EQ(peer->log().matching("GET", kFeedPath).at(0).header("User-Agent"), "Tovlane/0.1.5");
+  ASSERT_TRUE(notifications->invoke(*ready, "restart"));
+
+  // The restarted process reports the update once it has started.
+  ASSERT_TRUE(eventually([&] { return received_event("update-installed", {{"version", "0.1.6"}}); }, 60s))
+      << diagnostics();
+  EXPECT_TRUE(app->running());
+  EXPECT_TRUE(read_text("/proc/" + std::to_string(app->pid()) + "/exe") == newer)
+      << "the same pid runs the 0.1.6 build";
+  EXPECT_TRUE(eventually([&] { return owner_of("app.tovlane") == app->pid(); }, 15s))
+      << "the single-instance name is held again by the same process";
+  EXPECT_EQ(peer->files().downloads(kReleasePath), 1u);
 }
 
 }  // namespace

@@ -13,13 +13,12 @@
 
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/tests/child_process.h"
+#include "desktop/tests/fake_notifications.h"
 #include "desktop/tests/gtk_test_support.h"
 
 namespace tovlane::desktop {
 namespace {
 
-using testing::Child;
-using testing::eventually;
 using testing::read_text;
 using namespace std::chrono_literals;
 
@@ -33,11 +32,8 @@ class LibnotifyNotifierTest : public ::testing::Test {
     ASSERT_FALSE(bus_.address.empty()) << read_text(root_ / "bus.err");
     // This process talks to the private bus only; nothing has connected yet.
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address.c_str(), 1);
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/python3", TOVLANE_FAKE_NOTIFICATION_SERVER, (root_ / "shown").string()},
-        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus_.address, "PATH=/usr/bin:/bin"}, root_ / "server");
-    ASSERT_TRUE(eventually([&] { return read_text(root_ / "server.out") == "READY\n"; }, 10s))
-        << read_text(root_ / "server.err");
+    server_ = std::make_unique<testing::FakeNotifications>(bus_, root_);
+    ASSERT_TRUE(server_->wait_until_ready()) << server_->errors();
     notifier_.on_action([this](const std::string& action) {
       std::lock_guard hold(mutex_);
       performed_.push_back(action);
@@ -50,28 +46,17 @@ class LibnotifyNotifierTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
-  std::vector<nlohmann::json> shown() {
-    std::vector<nlohmann::json> out;
-    std::istringstream lines(read_text(root_ / "shown"));
-    for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
+  std::vector<nlohmann::json> shown() { return server_->shown(); }
   std::vector<std::string> performed() {
     std::lock_guard hold(mutex_);
     return performed_;
   }
   // A user's click, played by the fake server.
-  void click(int id, const std::string& action) {
-    const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + bus_.address +
-                                "' gdbus call --session --dest org.freedesktop.Notifications --object-path "
-                                "/org/freedesktop/Notifications --method org.tovlane.FakeNotifications.Invoke " +
-                                std::to_string(id) + " " + action + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void click(int id, const std::string& action) { ASSERT_TRUE(server_->invoke(id, action)); }
 
   std::filesystem::path root_;
   testing::SessionBus bus_;
-  std::unique_ptr<Child> server_;
+  std::unique_ptr<testing::FakeNotifications> server_;
   std::unique_ptr<QueuedMainThread> main_ = make_glib_main_thread();
   LibnotifyNotifier notifier_{*main_, "Tovlane"};
   std::mutex mutex_;
