@@ -14,7 +14,7 @@
 #include "core/model/records_json.h"
 #include "core/model/views.h"
 #include "desktop/app/commands.h"
-#include "desktop/commands/account_commands.h"
+#include "desktop/commands/testing/stub_account_client.h"
 #include "desktop/commands/list_change.h"
 #include "desktop/commands/snapshot_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
@@ -130,14 +130,10 @@ class LoggingStatusBar final : public StatusBar {
   StepLog& log_;
 };
 
-class LoggingClient final : public AccountClient {
+class LoggingClient final : public testing::StubAccountClient {
  public:
   explicit LoggingClient(StepLog& log) : log_(log) {}
   void wake() override { log_.add("wake"); }
-  Expected<JsonText, std::string> account() override { return JsonText::null(); }
-  Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_in(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_out() override { return {}; }
 
  private:
   StepLog& log_;

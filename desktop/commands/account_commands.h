@@ -26,6 +26,13 @@ class AccountClient {
   virtual Expected<void, std::string> request_sign_in_link(const std::string& email) = 0;
   virtual Expected<void, std::string> sign_in(const std::string& code_or_link) = 0;
   virtual Expected<void, std::string> sign_out() = 0;
+  // Signs in with a deep link's code; a failure becomes the client's status
+  // problem. False, having done nothing, when the text is no sign-in link.
+  virtual bool sign_in_from_link(const std::string& link) = 0;
+  // The sync loop and the event-stream loop, each on the calling thread for
+  // the life of the process.
+  virtual void run_syncs() = 0;
+  virtual void listen() = 0;
 };
 
 // The client of a build without the sync service.
