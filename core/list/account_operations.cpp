@@ -1,8 +1,10 @@
 // The account state of this device: the session (in the credential store),
 // the list account, the pending sign-in request and the sync cursor. None of
 // them is part of the visible list, so their writes keep the kept state.
+#include <system_error>
 #include <utility>
 
+#include "core/list/account_backup.h"
 #include "core/list/tovlane.h"
 
 namespace tovlane {
@@ -52,6 +54,84 @@ Tovlane::Result<std::optional<model::Session>> Tovlane::sign_out() {
   });
   if (!cleared) return fail(std::move(cleared).error());
   return removed;
+}
+
+namespace {
+
+// The rows of the list that belong to its account: the confirmed state, the
+// queue of local changes and the pins.
+constexpr const char* kAccountRows[] = {
+    "DELETE FROM confirmed_items",   "DELETE FROM confirmed_contexts", "DELETE FROM confirmed_preferences",
+    "DELETE FROM pending_commands",  "DELETE FROM pinned_items",
+};
+
+// The backup an adoption writes first, or none when the list stays and a
+// backup from before an earlier sign-in is still there.
+std::optional<std::filesystem::path> adoption_backup(const std::filesystem::path& dir, bool list_reset,
+                                                     Timestamp now) {
+  if (list_reset) return dir / account_change_backup(now);
+  const std::filesystem::path kept = dir / kBeforeSignInBackup;
+  std::error_code error;
+  if (std::filesystem::symlink_status(kept, error).type() != std::filesystem::file_type::not_found) {
+    return std::nullopt;
+  }
+  return kept;
+}
+
+// Puts the account rows an adoption changed back as they were.
+Expected<Unit, model::Error> restore_account_rows(store::Store& store, const std::optional<model::ListAccount>& account,
+                                                  const std::optional<model::SignInRequest>& request) {
+  return store.in_transaction([&](store::Store& rows) -> Expected<Unit, model::Error> {
+    TOVLANE_TRY(rows.set_sign_in_request(request));
+    return rows.set_list_account(account);
+  });
+}
+
+}  // namespace
+
+Tovlane::Result<Adoption> Tovlane::adopt_session(const model::Session& session,
+                                                const std::filesystem::path& app_data_dir, Timestamp now) {
+  auto replaced = store_.session_record();
+  if (!replaced) return fail(std::move(replaced).error());
+  auto account = store_.list_account();
+  if (!account) return fail(std::move(account).error());
+  auto request = store_.sign_in_request();
+  if (!request) return fail(std::move(request).error());
+  const bool list_reset = account->has_value() && (!session.sub || *session.sub != (*account)->sub);
+
+  if (auto backup = adoption_backup(app_data_dir, list_reset, now)) {
+    TOVLANE_TRY(store_.back_up(backup->string()));
+  }
+
+  std::optional<model::ListAccount> new_account;
+  if (session.sub) new_account = model::ListAccount{*session.sub, session.email};
+  bool committing = false;
+  auto adopted = store_.in_transaction([&](store::Store& store) -> Done {
+    if (list_reset) {
+      for (const char* sql : kAccountRows) {
+        auto statement = store.prepare(sql);
+        if (!statement) return fail(std::move(statement).error());
+        TOVLANE_TRY(statement->run());
+      }
+      TOVLANE_TRY(store.delete_cursor());
+    }
+    // The session goes to the credential store once this commits; the
+    // database keeps no token.
+    TOVLANE_TRY(store.set_session_record(session));
+    TOVLANE_TRY(store.set_sign_in_request(std::nullopt));
+    TOVLANE_TRY(store.set_list_account(new_account));
+    committing = true;
+    return Unit{};
+  });
+  if (!adopted) {
+    // The credential store refused the session after the commit: put back
+    // the request and the list account, so the device is as it was apart
+    // from an emptied list (in the backup, and pulled again by the old
+    // session's next sync) and the same link can be tried again.
+    if (committing) (void)restore_account_rows(store_, *account, *request);
+    return fail(std::move(adopted).error());
+  }
+  return Adoption{list_reset, std::move(*replaced)};
 }
 
 }  // namespace tovlane

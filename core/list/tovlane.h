@@ -14,6 +14,7 @@
 // No lock of its own: every caller holds the list lock, so the checks an
 // operation makes on the visible state still hold when it writes.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,6 +40,14 @@
 #include "core/store/store.h"
 
 namespace tovlane {
+
+// What adopting a new session did: emptied the local list (it belonged to
+// another account), and the session it replaced, whose refresh token the
+// caller revokes.
+struct Adoption {
+  bool list_reset = false;
+  std::optional<model::Session> replaced;
+};
 
 class Tovlane {
  public:
@@ -183,6 +192,13 @@ class Tovlane {
   // revoked; none when there was none or it could not be read (it is
   // cleared all the same).
   Result<std::optional<model::Session>> sign_out();
+  // Makes `session` this device's session: backs the database up in
+  // `app_data_dir` first (named for `now`), then, in one transaction,
+  // empties the list when it belongs to another account, clears the pending
+  // request and records the new list account. The session reaches the
+  // credential store after the commit. A failure changes nothing.
+  Result<Adoption> adopt_session(const model::Session& session, const std::filesystem::path& app_data_dir,
+                                 Timestamp now);
 
  private:
   enum class ActionPlace { Last, Next };

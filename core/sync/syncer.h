@@ -8,10 +8,12 @@
 // lock is taken alone and released at once.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/base/clock.h"
@@ -22,6 +24,7 @@
 #include "core/model/error.h"
 #include "core/sync/http.h"
 #include "core/sync/server_error.h"
+#include "core/sync/sign_in_error.h"
 
 namespace tovlane {
 
@@ -72,6 +75,8 @@ namespace syncer {
 
 // The held list, or Unavailable when a holder failed while holding it.
 SyncResult<ListLock::Guard> lock(ListLock& list);
+// The same for sign-in, failing with the sign-in error's Unavailable.
+SignInResult<ListLock::Guard> lock_for_sign_in(ListLock& list);
 
 // The longest wait a 429 can impose.
 inline constexpr std::uint64_t kLongestHoldSeconds = 24 * 3600;
@@ -101,6 +106,22 @@ class Syncer {
   SyncResult<Unit> hold_for(std::uint64_t seconds);
   // TooManyRequests with the whole seconds left while a hold is in force.
   SyncResult<Unit> check_not_held();
+
+  // --- Sign-in and sign-out (syncer_sign_in.cpp) ---
+
+  // Exchanges the code for a session and adopts it, when this device asked
+  // for a link for that session's address within the last 900 s of `now`.
+  // True when the local list was emptied. Tokens issued for a sign-in that
+  // then fails are revoked.
+  SignInResult<bool> sign_in(ListLock& list, std::string_view code, const std::filesystem::path& app_data_dir,
+                             Timestamp now);
+  // Stores the new session (Tovlane::adopt_session) while no sync or token
+  // refresh runs.
+  SignInResult<Adoption> adopt(ListLock& list, const model::Session& session,
+                               const std::filesystem::path& app_data_dir, Timestamp now);
+  // Forgets the session here, then revokes its refresh token at the service
+  // (whose answer does not matter).
+  SyncResult<Unit> sign_out(ListLock& list);
 
  private:
   struct Free {};
