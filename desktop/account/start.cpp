@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/sync/sign_in_link.h"
 #include "desktop/account/link_delivery.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/window/settings_window.h"
@@ -9,9 +10,6 @@
 namespace tovlane::desktop::account {
 
 namespace {
-
-// TODO(merge): the core's.
-bool is_sign_in_link(std::string_view url) { return url.rfind("tovlane://auth/callback", 0) == 0; }
 
 AccountClient& registered_client(App& app) { return app.state().state<AccountClient>(); }
 

@@ -59,7 +59,9 @@ StepResult StartupServices::install_crypto_provider() {
 }
 
 Endpoints StartupServices::endpoints(const std::string& version) {
-  return {server_url(kSyncServiceUrl), server_url(kSignInServiceUrl), "Tovlane/" + version};
+  // Only the built-in services: no override is read from the environment.
+  return {client::server_url(std::nullopt, kSyncServiceUrl), client::server_url(std::nullopt, kSignInServiceUrl),
+          "Tovlane/" + version};
 }
 
 Expected<std::shared_ptr<const sync::Server>, std::string> StartupServices::make_server(const Endpoints& endpoints) {

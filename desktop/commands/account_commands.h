@@ -1,15 +1,13 @@
 #pragma once
-// The account commands and the sync client as they see it. The sync client
-// itself comes with the server sync; until then a local client answers from
-// the stored account data and cannot reach a sign-in service.
+// The account commands and the sync client as the desktop sees it: the
+// core's client behind a small interface that tests can stand in for.
 #include <memory>
 #include <string>
 
 #include "core/base/expected.h"
-#include "desktop/framework/app.h"
+#include "core/sync/client.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/json_text.h"
-#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 
@@ -35,8 +33,8 @@ class AccountClient {
   virtual void listen() = 0;
 };
 
-// The client of a build without the sync service.
-std::shared_ptr<AccountClient> local_account_client(App& app, Lists lists);
+// The core's sync client as the desktop reaches it.
+std::shared_ptr<AccountClient> sync_account_client(std::shared_ptr<Client> client);
 
 namespace commands {
 

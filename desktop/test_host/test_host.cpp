@@ -11,6 +11,7 @@
 #include "desktop/app/config.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/toggle_hotkey.h"
+#include "desktop/commands/testing/unreachable_server.h"
 #include "desktop/framework/app_exit.h"
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/dialogs.h"
@@ -26,26 +27,6 @@ namespace {
 constexpr const char* kTokenHeader = "X-Test-Host-Token";
 constexpr const char* kJson = "application/json";
 constexpr const char* kDefaultHotkey = "shift+super+Space";
-
-// The remote services of a host without a peer: unreachable, as offline.
-class NoServices final : public sync::Server {
- public:
-  sync::ServerResult<sync::PullPage> pull(std::string_view, std::int64_t) const override { return unreachable(); }
-  sync::ServerResult<std::vector<sync::PushResult>> push(std::string_view,
-                                                         std::span<const model::WireCommand>) const override {
-    return unreachable();
-  }
-  sync::ServerResult<std::unique_ptr<sync::EventStream>> open_stream(std::string_view) const override {
-    return unreachable();
-  }
-  sync::ServerResult<Unit> request_sign_in_link(std::string_view) const override { return unreachable(); }
-  sync::ServerResult<model::Tokens> redeem(std::string_view) const override { return unreachable(); }
-  sync::ServerResult<model::Tokens> refresh(std::string_view) const override { return unreachable(); }
-  sync::ServerResult<Unit> revoke(std::string_view) const override { return unreachable(); }
-
- private:
-  static Unexpected<sync::ServerError> unreachable() { return fail(sync::network_error("this test host has no peer")); }
-};
 
 // Start-up on the in-memory platform: the toggle hotkey is registered there,
 // and the server settings (a test peer's, when given) are reported there.
@@ -70,7 +51,7 @@ class FakeStartup final : public StartupServices {
                           {"identity", endpoints.identity},
                           {"userAgent", endpoints.user_agent},
                           {"caFile", endpoints.ca_file}});
-    if (!peer_) return std::shared_ptr<const sync::Server>(std::make_shared<NoServices>());
+    if (!peer_) return std::shared_ptr<const sync::Server>(std::make_shared<testing::UnreachableServer>());
     return StartupServices::make_server(endpoints);
   }
 
