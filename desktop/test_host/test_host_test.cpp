@@ -658,7 +658,8 @@ class SignInThroughTestHostTest : public TestHostOnPeerTest {
   }
 
   bool settings_visible() {
-    for (const nlohmann::json& window : fake()["windows"])
+    const nlohmann::json platform = fake();
+    for (const nlohmann::json& window : platform["windows"])
       if (window["label"] == "settings") return window["visible"] == true;
     return false;
   }

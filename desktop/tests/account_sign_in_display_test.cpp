@@ -2,7 +2,6 @@
 // commands and sync client against the loopback peer: asking for a link,
 // signing in by the deep link, the signed-in view, and signing out.
 #include <gtest/gtest.h>
-#include <gdk/gdkx.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +21,9 @@
 #include "desktop/window/settings_window.h"
 #include "test_peer/identity_service.h"
 #include "test_peer/peer.h"
+
+// Last: Xlib's macros (Bool, Status) would clash with the names above.
+#include <gdk/gdkx.h>
 
 namespace tovlane::desktop {
 namespace {
@@ -123,8 +125,10 @@ TEST_F(AccountSignInOnScreen, ALinkAskedForInThePageSignsInWhenOpenedAndThePageS
       "import -window " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window))) + " " + picture;
   EXPECT_EQ(std::system(grab.c_str()), 0);
 
+  // A link's sign-in keeps the address the page sent it to, so signing out
+  // shows the link-sent view again.
   ASSERT_TRUE(click(view, "Sign out"));
-  ASSERT_TRUE(shows(view, "Sign in to sync this list with your other devices."));
+  ASSERT_TRUE(shows(view, "Tovlane sent a sign-in link to A@Example.org."));
   EXPECT_EQ(peer->log().matching("POST", "/auth/logout").size(), 1u);
 }
 
