@@ -161,6 +161,9 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
   assert.equal(await hint.count(), 1);
   await button.click();
   await hint.waitFor({ state: "detached" });
+  // The pause is answered before the blur sends the resume: the rig relays
+  // calls side by side, so two in flight could be logged either way round.
+  await rig.until(() => pauses().length === 5, "the second recording's pause");
   await page.evaluate(() => window.dispatchEvent(new Event("blur")));
   await rig.until(() => pauses().length === 6, "the blur's resume");
   assert.deepEqual(pauses(), [true, false, true, false, true, false]);
