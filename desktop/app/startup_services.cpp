@@ -81,6 +81,7 @@ std::shared_ptr<AccountClient> StartupServices::make_client(App& app, Lists list
 }
 
 void StartupServices::start_thread(std::function<void()> body) { account::start_detached(std::move(body)); }
+
 StepResult StartupServices::create_wheel(App& app) { return wheel::create(app); }
 // The default hotkey until the stored shortcut is read.
 StepResult StartupServices::load_toggle_shortcut(App& app) {
