@@ -9,6 +9,7 @@
 
 #include "core/store/store.h"
 #include "core/store/testing/scratch.h"
+#include "core/store/testing/secret_service_bus.h"
 
 extern char** environ;
 
@@ -17,30 +18,7 @@ namespace {
 
 using testing::RawDatabase;
 using testing::ScratchDir;
-
-// Whether a Secret Service owns its name on the session bus. Asking the bus
-// (rather than calling the service) never starts one by activation.
-bool secret_service_running() {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
-  g_object_unref(bus);
-  if (!reply) {
-    g_clear_error(&error);
-    return false;
-  }
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
-}
+using testing::secret_service_running;
 
 class SecretService : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "desktop/app/commands.h"
-#include "desktop/commands/account_commands.h"
+#include "desktop/commands/testing/stub_account_client.h"
 #include "desktop/commands/usage_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
@@ -250,12 +250,8 @@ TEST_F(PageCommandsTest, MissingStateIsRejectedNamingTheCommand) {
 }
 
 // A sync client whose sign-out waits for the test.
-class BlockingClient final : public AccountClient {
+class BlockingClient final : public testing::StubAccountClient {
  public:
-  void wake() override {}
-  Expected<JsonText, std::string> account() override { return JsonText::verbatim("{}"); }
-  Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_in(const std::string&) override { return {}; }
   Expected<void, std::string> sign_out() override {
     started.count_down();
     finish.wait();

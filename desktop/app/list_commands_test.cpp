@@ -14,7 +14,8 @@
 #include "core/model/records_json.h"
 #include "core/model/views.h"
 #include "desktop/app/commands.h"
-#include "desktop/commands/account_commands.h"
+#include "desktop/commands/testing/stub_account_client.h"
+#include "desktop/commands/testing/unreachable_server.h"
 #include "desktop/commands/list_change.h"
 #include "desktop/commands/snapshot_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
@@ -130,14 +131,10 @@ class LoggingStatusBar final : public StatusBar {
   StepLog& log_;
 };
 
-class LoggingClient final : public AccountClient {
+class LoggingClient final : public testing::StubAccountClient {
  public:
   explicit LoggingClient(StepLog& log) : log_(log) {}
   void wake() override { log_.add("wake"); }
-  Expected<JsonText, std::string> account() override { return JsonText::null(); }
-  Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_in(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_out() override { return {}; }
 
  private:
   StepLog& log_;
@@ -362,14 +359,9 @@ TEST(AccountReply, KeepsTheAccountViewsKeyOrder) {
   {
     auto facade = memory_list_opener()(folder / "tovlane.db");
     ASSERT_TRUE(facade.ok());
-    QueuedMainThread main_thread;
-    WorkerPool workers{1};
-    RecordingEmitter events;
-    MemoryWindowSystem windows;
-    App app{App::Parts{main_thread, workers, events, windows,
-                       [](const char*) -> std::optional<std::string> { return std::nullopt; }, "app.tovlane"}};
-    Lists lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade))};
-    auto view = local_account_client(app, lists)->account();
+    auto list = std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade));
+    auto client = std::make_shared<Client>(list, std::make_shared<testing::UnreachableServer>(), folder, "computer");
+    auto view = sync_account_client(client)->account();
     ASSERT_TRUE(view.ok());
     EXPECT_EQ(view->text(),
               R"({"signedIn":false,"email":null,"syncing":false,"lastSynced":null,"problem":null,"listEmail":null})");

@@ -56,11 +56,12 @@ TEST_F(OpenListTest, TheStoresErrorIsPassedOnUnchanged) {
   EXPECT_EQ(list.error(), "database disk image is malformed");
 }
 
-// The real start-up steps but for the clock thread, which would outlive the
-// test's app.
+// The real start-up steps but for the clock thread and the sync client's
+// threads, which would outlive the test's app.
 class WithoutClock final : public StartupServices {
  public:
   StepResult start_services(App&, const std::string&) override { return {}; }
+  void start_thread(std::function<void()>) override {}
 };
 
 TEST_F(OpenListTest, SetupRegistersListsOnlyAfterOpeningTheList) {

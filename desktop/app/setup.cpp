@@ -2,16 +2,9 @@
 
 #include <memory>
 
+#include "desktop/account/start.h"
+
 namespace tovlane::desktop {
-
-namespace {
-
-// Every sign-in link among the URLs, in order, each on a thread of its own.
-void hand_over_links(App& app, const std::vector<std::string>& urls, std::shared_ptr<StartupServices> services) {
-  open_urls(app, urls, [services](App& app, const std::string& link) { services->sign_in_from_link(app, link); });
-}
-
-}  // namespace
 
 Expected<void, std::string> setup_app(App& app, DeepLinks& links, const SetupOptions& options) {
   std::shared_ptr<StartupServices> services = options.services;
@@ -30,18 +23,16 @@ Expected<void, std::string> setup_app(App& app, DeepLinks& links, const SetupOpt
 
   (void)services->install_crypto_provider();                           // 8: another one may have won
   const Endpoints endpoints = services->endpoints(options.version);    // 9
-  TOVLANE_TRY(services->make_http(endpoints));                         // 10
+  auto server = services->make_server(endpoints);                      // 10
+  if (!server.ok()) return fail(server.error());
 
   auto data_dir = app.data_dir();                                      // 11
   if (!data_dir.ok()) return fail(data_dir.error());
   Lists lists = require_lists(app);
-  app.state().manage<AccountClient>(services->make_client(app, std::move(lists), *data_dir));
+  app.state().manage<AccountClient>(services->make_client(app, std::move(lists), *server, *data_dir));
 
-  links.listen([&app, services](const std::vector<std::string>& urls) {  // 12
-    hand_over_links(app, urls, services);
-  });
-  if (auto launched = links.launch_urls()) hand_over_links(app, *launched, services);  // 13
-  services->start_sync_threads(app);                                   // 14
+  // 12-14: deep links, the links that opened us, the sync and stream threads
+  account::start(app, links, [services](std::function<void()> body) { services->start_thread(std::move(body)); });
 
   TOVLANE_TRY(services->create_wheel(app));                            // 15
   TOVLANE_TRY(services->load_toggle_shortcut(app));                    // 16

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/base/expected.h"
-#include "desktop/app/deep_links.h"
+#include "desktop/framework/deep_links.h"
 #include "desktop/app/startup_services.h"
 #include "desktop/framework/app.h"
 #include "desktop/state/open_list.h"

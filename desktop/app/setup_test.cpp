@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "desktop/commands/testing/stub_account_client.h"
 #include "desktop/framework/testing/memory_app.h"
 
 namespace tovlane::desktop {
@@ -20,8 +21,8 @@ class RecordingServices final : public StartupServices {
   std::string fail_at;
   std::vector<std::string> steps;
   std::vector<Lists*> lists_seen;  // Lists lookup at each step
-  std::mutex links_mutex;
-  std::vector<std::string> links;
+  std::shared_ptr<testing::StubAccountClient> client = std::make_shared<testing::StubAccountClient>();
+  std::vector<std::function<void()>> threads;  // started, not run
 
   StepResult make_accessory(App& app) override { return step(app, "accessory"); }
   StepResult load_placement(App& app) override { return step(app, "placement"); }
@@ -29,15 +30,27 @@ class RecordingServices final : public StartupServices {
   StepResult nudge_submenu(App& app, TrayParts&) override { return step(app, "nudges"); }
   void refresh_nudges(App& app, ListFacade&) override { (void)step(app, "refresh"); }
   StepResult install_crypto_provider() override { return fail_here("crypto"); }
-  StepResult make_http(const Endpoints& endpoints) override {
+  Expected<std::shared_ptr<const sync::Server>, std::string> make_server(const Endpoints& endpoints) override {
     EXPECT_EQ(endpoints.user_agent, "Tovlane/0.1.0");
-    return fail_here("http");
+    EXPECT_EQ(endpoints.api, "https://api.tovlane.app");
+    EXPECT_EQ(endpoints.identity, "https://id.tovlane.app");
+    TOVLANE_TRY(fail_here("server"));
+    return std::shared_ptr<const sync::Server>();
   }
-  void sign_in_from_link(App&, const std::string& link) override {
-    std::lock_guard hold(links_mutex);
-    links.push_back(link);
+  std::shared_ptr<AccountClient> make_client(App& app, Lists, std::shared_ptr<const sync::Server>,
+                                             const fs::path&) override {
+    (void)step(app, "client");
+    return client;
   }
-  void start_sync_threads(App& app) override { (void)step(app, "sync"); }
+  void start_thread(std::function<void()> body) override {
+    (void)fail_here("thread");
+    threads.push_back(std::move(body));
+  }
+  // Runs the threads started so far, in order; what they asked of the client.
+  std::vector<std::string> run_threads() {
+    for (auto& body : std::exchange(threads, {})) body();
+    return client->thread_calls();
+  }
   StepResult create_wheel(App& app) override { return step(app, "wheel"); }
   StepResult load_toggle_shortcut(App& app) override { return step(app, "shortcut"); }
   StepResult open_at_login_item(App& app, TrayParts&) override { return step(app, "login"); }
@@ -89,19 +102,20 @@ class SetupTest : public ::testing::Test {
 };
 
 const std::vector<std::string> kAllSteps = {"accessory", "placement", "panel", "nudges", "refresh",
-                                            "crypto", "http", "sync", "wheel", "shortcut",
-                                            "login", "update", "tray", "services"};
+                                            "crypto", "server", "client", "thread", "thread",
+                                            "wheel", "shortcut", "login", "update", "tray", "services"};
 
 TEST_F(SetupTest, RunsEveryStepInOrder) {
   auto memory = memory_app(true);
   DeepLinks links(std::nullopt);
   ASSERT_TRUE(setup_app(memory->app, links, options()).ok());
   EXPECT_EQ(services->steps, kAllSteps);
-  EXPECT_NE(memory->app.state().try_state<AccountClient>(), nullptr);
+  EXPECT_EQ(memory->app.state().try_state<AccountClient>(), services->client);
+  EXPECT_EQ(services->run_threads(), (std::vector<std::string>{"syncs", "stream"}));
 }
 
 TEST_F(SetupTest, AFailureAtAFatalStepIsReturnedAndNothingLaterRuns) {
-  for (const std::string fatal : {"placement", "panel", "nudges", "http", "wheel", "shortcut", "login", "update", "tray"}) {
+  for (const std::string fatal : {"placement", "panel", "nudges", "server", "wheel", "shortcut", "login", "update", "tray"}) {
     SCOPED_TRACE(fatal);
     fs::remove_all(root);
     services = std::make_shared<RecordingServices>();
@@ -129,7 +143,7 @@ TEST_F(SetupTest, AListThatCannotBeOpenedEndsStartUpBeforeAnythingElse) {
   EXPECT_EQ(result.error(), "unable to open database file");
   EXPECT_EQ(services->steps, std::vector<std::string>{"accessory"});
   EXPECT_EQ(lists_lookup(memory->app), nullptr);
-  EXPECT_TRUE(services->links.empty());
+  EXPECT_TRUE(services->threads.empty());
 }
 
 TEST_F(SetupTest, IgnoredFailuresDoNotEndStartUp) {
@@ -153,23 +167,21 @@ TEST_F(SetupTest, WithoutAMainWindowStartUpCompletesWithoutAPanel) {
   EXPECT_EQ(services->steps, expected);
 }
 
-TEST_F(SetupTest, EverySignInLinkAtLaunchGetsAThreadOfItsOwn) {
+TEST_F(SetupTest, SignInLinksAtLaunchRunOnceTheClientIsRegisteredEachOnAThreadOfItsOwn) {
   auto memory = memory_app(true);
   DeepLinks links(std::vector<std::string>{"tovlane://auth/callback?token=a", "https://example.com/",
-                                           "tovlane://auth/callback?token=b"});
+                                           "TOVLANE://auth/callback?token=b"});
   ASSERT_TRUE(setup_app(memory->app, links, options()).ok());
-  ASSERT_TRUE(memory->drain_until([&] {
-    std::lock_guard hold(services->links_mutex);
-    return services->links.size() == 2;
-  }));
-  std::vector<std::string> seen;
-  {
-    std::lock_guard hold(services->links_mutex);
-    seen = services->links;
-  }
-  std::sort(seen.begin(), seen.end());  // the threads run side by side
-  EXPECT_EQ(seen, (std::vector<std::string>{"tovlane://auth/callback?token=a", "tovlane://auth/callback?token=b"}));
+  std::vector<std::string> expected = kAllSteps;
+  expected.insert(std::find(expected.begin(), expected.end(), "thread"), 2, "thread");
+  EXPECT_EQ(services->steps, expected);
+  EXPECT_EQ(services->run_threads(), (std::vector<std::string>{"tovlane://auth/callback?token=a",
+                                                               "tovlane://auth/callback?token=b", "syncs", "stream"}));
   EXPECT_TRUE(memory->windows.has_window("settings"));
+
+  // Links opened later reach the same client.
+  links.deliver({"tovlane://auth/callback?token=c"});
+  EXPECT_EQ(services->run_threads().back(), "tovlane://auth/callback?token=c");
 }
 
 TEST_F(SetupTest, ListsIsFoundOnlyFromTheWrappingStepOnAndIsAlwaysTheSame) {

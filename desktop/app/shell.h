@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop/app/config.h"
-#include "desktop/app/deep_links.h"
+#include "desktop/framework/deep_links.h"
 #include "desktop/app/setup.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/bridge.h"

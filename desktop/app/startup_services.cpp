@@ -1,7 +1,9 @@
 #include "desktop/app/startup_services.h"
 
-#include <thread>
-
+#include "core/sync/https.h"
+#include "desktop/account/start.h"
+#include "desktop/account/windows.h"
+#include "desktop/app/config.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
@@ -17,6 +19,13 @@
 #include "desktop/window/wheel.h"
 
 namespace tovlane::desktop {
+
+namespace {
+
+// How sign-in messages name this kind of device.
+constexpr const char* kDeviceNoun = "computer";
+
+}  // namespace
 
 // The least each feature asks for: nothing to load, build or start yet.
 StepResult StartupServices::make_accessory(App&) { return {}; }
@@ -43,25 +52,36 @@ StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {
 // Before `Lists` exists: no other thread can reach the facade yet.
 void StartupServices::refresh_nudges(App& app, ListFacade& list) { apply_nudge_settings(app, nudge_settings(list)); }
 
-StepResult StartupServices::install_crypto_provider() { return {}; }
+// libcurl and OpenSSL behind it, set up once before any thread makes a handle.
+StepResult StartupServices::install_crypto_provider() {
+  https::ensure_initialised();
+  return {};
+}
 
 Endpoints StartupServices::endpoints(const std::string& version) {
-  return {"https://api.tovlane.app", "https://id.tovlane.app", "Tovlane/" + version};
+  // Only the built-in services: no override is read from the environment.
+  return {client::server_url(std::nullopt, kSyncServiceUrl), client::server_url(std::nullopt, kSignInServiceUrl),
+          "Tovlane/" + version};
 }
 
-StepResult StartupServices::make_http(const Endpoints&) { return {}; }
-
-std::shared_ptr<AccountClient> StartupServices::make_client(App& app, Lists lists, const std::filesystem::path&) {
-  return local_account_client(app, std::move(lists));
+Expected<std::shared_ptr<const sync::Server>, std::string> StartupServices::make_server(const Endpoints& endpoints) {
+  sync::HttpOptions options;
+  options.ca_file = endpoints.ca_file;
+  auto http = sync::Http::create(endpoints.api, endpoints.identity, endpoints.user_agent, std::move(options));
+  if (!http.ok()) return fail(http.error().message());
+  return std::shared_ptr<const sync::Server>(std::make_shared<sync::Http>(std::move(http).value()));
 }
 
-void StartupServices::sign_in_from_link(App& app, const std::string& link) {
-  // Without the sync service the link cannot be exchanged; the attempt is
-  // the client's, and its failure is the client's status.
-  if (auto client = app.state().try_state<AccountClient>()) (void)client->sign_in(link);
+std::shared_ptr<AccountClient> StartupServices::make_client(App& app, Lists lists,
+                                                            std::shared_ptr<const sync::Server> server,
+                                                            const std::filesystem::path& data_dir) {
+  auto client = std::make_shared<Client>(std::move(lists.list), std::move(server), data_dir, kDeviceNoun);
+  client->set_listener(std::make_shared<account::Windows>(app));
+  return sync_account_client(std::move(client));
 }
 
-void StartupServices::start_sync_threads(App&) {}
+void StartupServices::start_thread(std::function<void()> body) { account::start_detached(std::move(body)); }
+
 StepResult StartupServices::create_wheel(App& app) { return wheel::create(app); }
 // The default hotkey until the stored shortcut is read.
 StepResult StartupServices::load_toggle_shortcut(App& app) {

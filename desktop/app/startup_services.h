@@ -1,14 +1,16 @@
 #pragma once
 // The start-up steps that belong to other features: panel placement and
-// conversion, nudges, the sync client, the wheel, the toggle shortcut, open
-// at login, updates and the background services. The shell's own pieces
-// (the Nudges submenu and its refresh, the status-bar menu, the clock) and
-// the panel's placement state and conversion are the real ones; the others do the least their feature's interface asks
-// until the feature lands. Tests replace them.
+// conversion, nudges, the server client and the sync client, the wheel, the
+// toggle shortcut, open at login, updates and the background services. Most
+// are the real ones; the toggle shortcut's do the least its interface asks
+// until that feature lands. Tests replace them.
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/base/expected.h"
+#include "core/sync/http.h"
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
@@ -48,11 +50,13 @@ class StartupServices {
   virtual void refresh_nudges(App&, ListFacade& list);         // 6
   virtual StepResult install_crypto_provider();                // 8 (a failure is ignored)
   virtual Endpoints endpoints(const std::string& version);     // 9
-  virtual StepResult make_http(const Endpoints& endpoints);    // 10
-  virtual std::shared_ptr<AccountClient> make_client(App&, Lists lists,
+  virtual Expected<std::shared_ptr<const sync::Server>, std::string> make_server(const Endpoints& endpoints);  // 10
+  // The client, listened to by the desktop; it is registered by start-up.
+  virtual std::shared_ptr<AccountClient> make_client(App&, Lists lists, std::shared_ptr<const sync::Server> server,
                                                      const std::filesystem::path& data_dir);  // 11
-  virtual void sign_in_from_link(App&, const std::string& link);  // 13, and later links
-  virtual void start_sync_threads(App&);                       // 14
+  // Runs `body` on a thread of its own: each sign-in link's, the sync loop's
+  // and the event stream's (13, 14, and links opened later).
+  virtual void start_thread(std::function<void()> body);
   virtual StepResult create_wheel(App&);                       // 15
   virtual StepResult load_toggle_shortcut(App&);               // 16
   virtual void start_shortcut(App&);                           // 16

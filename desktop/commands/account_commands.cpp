@@ -1,66 +1,53 @@
 #include "desktop/commands/account_commands.h"
 
-#include "core/base/json_writer.h"
-#include "desktop/commands/list_change.h"
-
 namespace tovlane::desktop {
 
 namespace {
 
-constexpr const char* kUnreachable =
-    "Tovlane could not reach the sign-in server. Check the connection and try again.";
-
-// {"signedIn","email","syncing","lastSynced","problem","listEmail"}, in that
-// order, as the settings page reads it.
-std::string account_view(const std::optional<std::string>& email, bool signed_in,
-                         const std::optional<std::string>& list_email) {
-  auto text = [](json::Writer& w, const std::string& value) { w.string(value); };
-  json::Writer writer;
-  writer.begin_object().key("signedIn").boolean(signed_in).key("email").optional(email, text);
-  writer.key("syncing").boolean(false).key("lastSynced").null().key("problem").null();
-  writer.key("listEmail").optional(list_email, text).end_object();
-  return writer.take();
+Expected<void, std::string> message_of(const Expected<Unit, Problem>& outcome) {
+  if (!outcome.ok()) return fail(outcome.error().message);
+  return {};
 }
 
-class LocalAccountClient final : public AccountClient {
+// The loops run for the life of the process: nothing raises their Stop.
+class SyncAccountClient final : public AccountClient {
  public:
-  LocalAccountClient(App& app, Lists lists) : app_(app), lists_(std::move(lists)) {}
+  explicit SyncAccountClient(std::shared_ptr<Client> client) : client_(std::move(client)) {}
 
-  void wake() override {}
+  void wake() override { client_->wake(); }
 
   Expected<JsonText, std::string> account() override {
-    auto guard = lists_.list->lock();
-    if (!guard.ok()) return fail(std::string(commands::kPoisonedLock));
-    store::Store& store = (*guard)->store();
-    auto session = store.session_record();
-    if (!session.ok()) return fail(session.error().message());
-    auto list_account = store.list_account();
-    if (!list_account.ok()) return fail(list_account.error().message());
-    const std::optional<std::string> email = *session ? (*session)->email : std::nullopt;
-    const std::optional<std::string> list_email = *list_account ? (*list_account)->email : std::nullopt;
-    return JsonText::verbatim(account_view(email, session->has_value(), list_email));
+    auto view = client_->account();
+    if (!view.ok()) return fail(view.error().message);
+    return JsonText::verbatim(view->to_json());
   }
 
-  Expected<void, std::string> request_sign_in_link(const std::string&) override {
-    return fail(std::string(kUnreachable));
+  Expected<void, std::string> request_sign_in_link(const std::string& email) override {
+    return message_of(client_->request_sign_in_link(email));
   }
-  Expected<void, std::string> sign_in(const std::string&) override { return fail(std::string(kUnreachable)); }
 
-  // Without a service to revoke at, signing out forgets the stored session.
-  Expected<void, std::string> sign_out() override {
-    {
-      auto guard = lists_.list->lock();
-      if (!guard.ok()) return fail(std::string(commands::kPoisonedLock));
-      auto cleared = (*guard)->store().set_session(std::nullopt);
-      if (!cleared.ok()) return fail(cleared.error().message());
-    }
-    app_.events().emit("account-changed", nullptr);
+  Expected<void, std::string> sign_in(const std::string& code_or_link) override {
+    auto signed_in = client_->sign_in(code_or_link);
+    if (!signed_in.ok()) return fail(signed_in.error().message);
     return {};
   }
 
+  Expected<void, std::string> sign_out() override { return message_of(client_->sign_out()); }
+
+  bool sign_in_from_link(const std::string& link) override { return client_->sign_in_from_link(link); }
+
+  void run_syncs() override {
+    const Stop never;
+    client_->run_syncs(never);
+  }
+
+  void listen() override {
+    const Stop never;
+    client_->listen(never);
+  }
+
  private:
-  App& app_;
-  Lists lists_;
+  std::shared_ptr<Client> client_;
 };
 
 CommandResult null_or_text(const Expected<void, std::string>& outcome) {
@@ -70,8 +57,8 @@ CommandResult null_or_text(const Expected<void, std::string>& outcome) {
 
 }  // namespace
 
-std::shared_ptr<AccountClient> local_account_client(App& app, Lists lists) {
-  return std::make_shared<LocalAccountClient>(app, std::move(lists));
+std::shared_ptr<AccountClient> sync_account_client(std::shared_ptr<Client> client) {
+  return std::make_shared<SyncAccountClient>(std::move(client));
 }
 
 namespace commands {

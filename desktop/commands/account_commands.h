@@ -1,15 +1,13 @@
 #pragma once
-// The account commands and the sync client as they see it. The sync client
-// itself comes with the server sync; until then a local client answers from
-// the stored account data and cannot reach a sign-in service.
+// The account commands and the sync client as the desktop sees it: the
+// core's client behind a small interface that tests can stand in for.
 #include <memory>
 #include <string>
 
 #include "core/base/expected.h"
-#include "desktop/framework/app.h"
+#include "core/sync/client.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/json_text.h"
-#include "desktop/state/lists.h"
 
 namespace tovlane::desktop {
 
@@ -26,10 +24,17 @@ class AccountClient {
   virtual Expected<void, std::string> request_sign_in_link(const std::string& email) = 0;
   virtual Expected<void, std::string> sign_in(const std::string& code_or_link) = 0;
   virtual Expected<void, std::string> sign_out() = 0;
+  // Signs in with a deep link's code; a failure becomes the client's status
+  // problem. False, having done nothing, when the text is no sign-in link.
+  virtual bool sign_in_from_link(const std::string& link) = 0;
+  // The sync loop and the event-stream loop, each on the calling thread for
+  // the life of the process.
+  virtual void run_syncs() = 0;
+  virtual void listen() = 0;
 };
 
-// The client of a build without the sync service.
-std::shared_ptr<AccountClient> local_account_client(App& app, Lists lists);
+// The core's sync client as the desktop reaches it.
+std::shared_ptr<AccountClient> sync_account_client(std::shared_ptr<Client> client);
 
 namespace commands {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "desktop/commands/account_commands.h"
+#include "desktop/commands/testing/stub_account_client.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
@@ -18,13 +18,9 @@ namespace {
 
 using Event = RecordingEmitter::Event;
 
-class CountingClient : public AccountClient {
+class CountingClient : public testing::StubAccountClient {
  public:
   void wake() override { ++wakes; }
-  Expected<JsonText, std::string> account() override { return JsonText::null(); }
-  Expected<void, std::string> request_sign_in_link(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_in(const std::string&) override { return {}; }
-  Expected<void, std::string> sign_out() override { return {}; }
   std::atomic<int> wakes{0};
 };
 

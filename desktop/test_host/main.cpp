@@ -1,7 +1,9 @@
-// tovlane-test-host --data-dir DIR [--peer BASE --ca-file FILE]: prints
-// "READY http://127.0.0.1:PORT TOKEN" and serves until its standard input
-// closes or it receives SIGTERM. With a test peer (scripts/test-peer), the
-// server client is pointed at BASE and trusts FILE only.
+// tovlane-test-host --data-dir DIR [--peer BASE --ca-file FILE]
+// [--secret-service]: prints "READY http://127.0.0.1:PORT TOKEN" and serves
+// until its standard input closes or it receives SIGTERM. With a test peer
+// (scripts/test-peer), the server client is pointed at BASE and trusts FILE
+// only. With --secret-service the session goes to the session bus's Secret
+// Service (run it in scripts/desktop-session --keyring), else into memory.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
   const char* data_dir = nullptr;
   std::optional<std::string> peer_base;
   std::optional<std::string> ca_file;
+  bool secret_service = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--secret-service") == 0) secret_service = true;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--data-dir") == 0) data_dir = argv[i + 1];
     if (std::strcmp(argv[i], "--peer") == 0) peer_base = argv[i + 1];
@@ -27,7 +33,7 @@ int main(int argc, char** argv) {
   auto peer = tovlane::desktop::test_host::peer_settings(peer_base, ca_file);
   if (data_dir == nullptr || !peer.ok()) {
     if (!peer.ok()) std::fprintf(stderr, "%s\n", peer.error().c_str());
-    std::fprintf(stderr, "usage: tovlane-test-host --data-dir DIR [--peer BASE --ca-file FILE]\n");
+    std::fprintf(stderr, "usage: tovlane-test-host --data-dir DIR [--peer BASE --ca-file FILE] [--secret-service]\n");
     return 2;
   }
   // SIGTERM is taken by a thread of its own, so every other thread keeps it blocked.
@@ -38,7 +44,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  tovlane::desktop::test_host::TestHost host{std::filesystem::path(data_dir), *peer};
+  tovlane::desktop::test_host::TestHost host{std::filesystem::path(data_dir), *peer, secret_service};
   auto url = host.start();
   if (!url.ok()) {
     std::fprintf(stderr, "%s\n", url.error().c_str());

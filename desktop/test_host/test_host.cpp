@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <random>
@@ -10,6 +11,7 @@
 #include "desktop/app/config.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/toggle_hotkey.h"
+#include "desktop/commands/testing/unreachable_server.h"
 #include "desktop/framework/app_exit.h"
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/dialogs.h"
@@ -42,12 +44,15 @@ class FakeStartup final : public StartupServices {
     }
     return endpoints;
   }
-  StepResult make_http(const Endpoints& endpoints) override {
+  // The real server client against the peer; without one, no request ever
+  // leaves the host.
+  Expected<std::shared_ptr<const sync::Server>, std::string> make_server(const Endpoints& endpoints) override {
     platform_.set_server({{"api", endpoints.api},
                           {"identity", endpoints.identity},
                           {"userAgent", endpoints.user_agent},
                           {"caFile", endpoints.ca_file}});
-    return StartupServices::make_http(endpoints);
+    if (!peer_) return std::shared_ptr<const sync::Server>(std::make_shared<testing::UnreachableServer>());
+    return StartupServices::make_server(endpoints);
   }
 
   // Usage events go to the peer, trusting its CA, and nowhere without one.
@@ -160,9 +165,10 @@ Expected<std::optional<PeerSettings>, std::string> peer_settings(const std::opti
   return std::optional<PeerSettings>(PeerSettings{*base, std::filesystem::absolute(*ca_file).string()});
 }
 
-TestHost::TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer)
+TestHost::TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer, bool secret_service)
     : data_dir_(std::filesystem::absolute(data_dir).lexically_normal()),
       peer_(std::move(peer)),
+      secret_service_(secret_service),
       token_(random_token()),
       main_thread_([this] {
         {
@@ -205,7 +211,7 @@ Expected<std::string, std::string> TestHost::start() {
   manage_notifier(*app_, notifier_);
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
-  options.list_opener = memory_list_opener();
+  options.list_opener = secret_service_ ? default_list_opener() : memory_list_opener();
   options.services = std::make_shared<FakeStartup>(platform_, peer_);
   auto ready = setup_app(*app_, *links_, options);
   if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
@@ -432,6 +438,19 @@ void TestHost::route() {
     on_main([&] { stored = store_fake_account(body["email"], body["listEmail"]); });
     if (!stored.empty()) return answer_error(res, 500, stored);
     count_events(res, events_);
+    answer_json(res, 200, "{\"ok\":null}");
+  });
+
+  // URLs opened while the app runs, delivered on the main thread as
+  // GtkApplication's "open" delivers them.
+  server.Post("/fake/open", [this](const httplib::Request& req, httplib::Response& res) {
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    const bool texts = !body.is_discarded() && body.is_object() && body.contains("urls") && body["urls"].is_array() &&
+                       std::all_of(body["urls"].begin(), body["urls"].end(),
+                                   [](const nlohmann::json& url) { return url.is_string(); });
+    if (!texts) return answer_error(res, 400, "the body must be {\"urls\": [texts]}");
+    const auto urls = body["urls"].get<std::vector<std::string>>();
+    on_main([&] { links_->deliver(urls); });
     answer_json(res, 200, "{\"ok\":null}");
   });
 

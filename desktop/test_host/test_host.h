@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/base/expected.h"
-#include "desktop/app/deep_links.h"
+#include "desktop/framework/deep_links.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
 #include "desktop/framework/memory/memory_notifier.h"
@@ -44,8 +44,11 @@ Expected<std::optional<PeerSettings>, std::string> peer_settings(const std::opti
 class TestHost {
  public:
   // Must be made on the thread that then calls run(): it is the main thread.
-  // With a peer, start-up hands its base and CA to the server client.
-  explicit TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer = std::nullopt);
+  // With a peer, start-up hands its base and CA to the server client. The
+  // session's secret stays in memory, or with `secret_service` goes to the
+  // desktop session's Secret Service as in the app.
+  explicit TestHost(const std::filesystem::path& data_dir, std::optional<PeerSettings> peer = std::nullopt,
+                    bool secret_service = false);
   ~TestHost();
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
@@ -70,6 +73,7 @@ class TestHost {
 
   std::filesystem::path data_dir_;
   std::optional<PeerSettings> peer_;
+  bool secret_service_ = false;
   std::string token_;
 
   std::mutex wake_mutex_;

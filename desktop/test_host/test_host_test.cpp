@@ -2,6 +2,7 @@
 // data directory, spoken to over loopback HTTP.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
@@ -14,7 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/store/secret_service_credential_store.h"
+#include "core/store/testing/secret_service_bus.h"
 #include "desktop/test_host/test_host.h"
+#include "test_peer/identity_service.h"
 #include "test_peer/peer.h"
 #include <spawn.h>
 #include <sys/wait.h>
@@ -547,9 +551,9 @@ TEST(TestHostWithPeerTest, HandsThePeersBaseAndCaToTheServerClient) {
 }
 
 // The host with its remote services at a loopback peer.
-class UsageThroughTestHostTest : public TestHostTest {
+class TestHostOnPeerTest : public TestHostTest {
  protected:
-  UsageThroughTestHostTest() {
+  TestHostOnPeerTest() {
     auto started = tovlane::test_peer::Peer::start();
     if (!started.ok()) ADD_FAILURE() << started.error();
     else peer = std::move(started).value();
@@ -560,7 +564,9 @@ class UsageThroughTestHostTest : public TestHostTest {
   }
   std::vector<std::string> host_args() override {
     if (!peer) return {};
-    return {"--peer", peer->base(), "--ca-file", peer->ca_file().string()};
+    std::vector<std::string> args = {"--peer", peer->base(), "--ca-file", peer->ca_file().string()};
+    if (secret_service) args.push_back("--secret-service");
+    return args;
   }
 
   // The payloads of the usage posts so far.
@@ -572,7 +578,11 @@ class UsageThroughTestHostTest : public TestHostTest {
   }
 
   std::unique_ptr<tovlane::test_peer::Peer> peer;
+  bool secret_service = false;
 };
+
+using UsageThroughTestHostTest = TestHostOnPeerTest;
+
 
 TEST_F(UsageThroughTestHostTest, WithSharingOffTheListCommandsSendNothingAndWithItOnOneEventEach) {
   ASSERT_TRUE(peer);
@@ -610,6 +620,121 @@ TEST_F(UsageThroughTestHostTest, WithSharingOffTheListCommandsSendNothingAndWith
     EXPECT_EQ(posts[i + 2]["name"], names[i]);
     EXPECT_FALSE(posts[i + 2].contains("data")) << names[i];
   }
+}
+
+// --- signing in through deep links ------------------------------------------
+
+constexpr const char* kNotAsked = "This computer did not ask for this sign-in link, so Tovlane did not use it.";
+
+class SignInThroughTestHostTest : public TestHostOnPeerTest {
+ protected:
+  nlohmann::json account() { return invoke_as("settings", "account", nlohmann::json::object())["ok"]; }
+  nlohmann::json invoke_as(const std::string& window, const std::string& command, const nlohmann::json& args) {
+    return post("/invoke", nlohmann::json{{"window", window}, {"command", command}, {"args", args}}.dump());
+  }
+  // Waits (a while at most) until the account view satisfies `done`.
+  template <class F>
+  bool account_until(F done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (done(account())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::vector<tovlane::test_peer::LoggedRequest> verifies() { return peer->log().matching("GET", "/auth/verify"); }
+  // The database's "session" setting, read beside the running host.
+  std::optional<std::string> stored_session_row() {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2((dir / "data" / "tovlane.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, "SELECT value FROM device_settings WHERE key = 'session'", -1, &statement, nullptr);
+      if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+  }
+
+  bool settings_visible() {
+    const nlohmann::json platform = fake();
+    for (const nlohmann::json& window : platform["windows"])
+      if (window["label"] == "settings") return window["visible"] == true;
+    return false;
+  }
+
+  // Asks for a link, opens it as a deep link, and checks the sign-in through
+  // the peer, the database, the events and the account view; then opens it
+  // again. The link's code.
+  std::string sign_in_by_deep_link() {
+    // No stream: its connection would wake a sync, which clears a problem.
+    peer->script("GET", "/sync/stream", tovlane::test_peer::Reply::empty(503));
+    EXPECT_EQ(invoke_as("settings", "request_sign_in_link", {{"email", "a@example.org"}}),
+              (nlohmann::json{{"ok", nullptr}}));
+    std::optional<std::string> code = peer->identity().code_for("a@example.org");
+    if (!code) {
+      ADD_FAILURE() << "no code was mailed";
+      return {};
+    }
+    const std::string link = "tovlane://auth/callback?token=" + *code;
+    EXPECT_EQ(post("/fake/open", nlohmann::json{{"urls", {link}}}.dump()), (nlohmann::json{{"ok", nullptr}}));
+    // The first "account-changed" is the sign-in's own.
+    const std::string stream = events_until("account-changed");
+    EXPECT_NE(stream.find("data: {\"event\":\"account-changed\",\"payload\":null}"), std::string::npos);
+    nlohmann::json view = account();
+    EXPECT_EQ(view["signedIn"], true);
+    EXPECT_EQ(view["email"], "a@example.org");
+    EXPECT_EQ(view["listEmail"], "a@example.org");
+    const auto verified = verifies();
+    EXPECT_EQ(verified.size(), 1u);
+    if (!verified.empty()) EXPECT_EQ(verified[0].query, "token=" + *code);
+    EXPECT_EQ(stored_session_row().value_or("null"), "null");  // no token in the database
+    EXPECT_TRUE(settings_visible());
+
+    // The sync that the sign-in woke ends, and nothing wakes another.
+    EXPECT_TRUE(account_until([](const nlohmann::json& v) { return v["lastSynced"].is_string(); }));
+
+    // The same link again: the request was used up.
+    EXPECT_EQ(post("/fake/open", nlohmann::json{{"urls", {link}}}.dump()), (nlohmann::json{{"ok", nullptr}}));
+    EXPECT_TRUE(account_until([](const nlohmann::json& v) { return v["problem"] == kNotAsked; }));
+    EXPECT_EQ(account()["signedIn"], true);
+    EXPECT_EQ(verifies().size(), 1u);
+    return *code;
+  }
+};
+
+TEST_F(SignInThroughTestHostTest, ADeepLinkSignsInOnceWithTheSessionOutOfTheDatabase) {
+  ASSERT_TRUE(peer);
+  EXPECT_FALSE(settings_visible());
+  sign_in_by_deep_link();
+  for (const char* bad : {R"({"urls":"tovlane://auth/callback"})", R"({"urls":[1]})", R"({})", "[]"})
+    EXPECT_EQ(client->Post("/fake/open", bad, "application/json")->status, 400) << bad;
+}
+
+class SignInWithTheKeyringTest : public SignInThroughTestHostTest {
+ protected:
+  void SetUp() override {
+    if (!tovlane::store::testing::secret_service_running())
+      GTEST_SKIP() << "no Secret Service on the session bus; run under scripts/desktop-session --keyring";
+    secret_service = true;
+    SignInThroughTestHostTest::SetUp();
+  }
+};
+
+TEST_F(SignInWithTheKeyringTest, TheSessionGoesToTheSecretServiceAndSigningOutRemovesIt) {
+  ASSERT_TRUE(peer);
+  sign_in_by_deep_link();
+  tovlane::store::SecretServiceCredentialStore keyring(dir / "data" / "tovlane.db");
+  auto stored = keyring.read();
+  ASSERT_TRUE(stored.ok());
+  ASSERT_TRUE(stored->has_value());
+  EXPECT_NE((*stored)->find("\"email\":\"a@example.org\""), std::string::npos);
+
+  EXPECT_EQ(invoke_as("settings", "sign_out", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  stored = keyring.read();
+  ASSERT_TRUE(stored.ok());
+  EXPECT_FALSE(stored->has_value());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "desktop/app/commands.h"
 #include "desktop/commands/account_commands.h"
+#include "desktop/commands/testing/unreachable_server.h"
 #include "desktop/framework/testing/memory_app.h"
 #include "desktop/state/open_list.h"
 #include "desktop/usage/curl_poster.h"
@@ -143,7 +144,8 @@ TEST_F(UsagePeerTest, AStalledEndpointHoldsUpNeitherRecordingNorTheWorkerPool) {
   auto facade = memory_list_opener()(folder_ / "tovlane.db");
   ASSERT_TRUE(facade.ok()) << facade.error();
   Lists lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(facade).value())};
-  app().state().manage<AccountClient>(local_account_client(app(), lists));
+  app().state().manage<AccountClient>(sync_account_client(
+      std::make_shared<Client>(lists.list, std::make_shared<desktop::testing::UnreachableServer>(), folder_, "computer")));
   CommandTable table = build_command_table();
   std::optional<bool> answered;
   desktop::Reply reply([&answered](bool ok, std::string) { answered = ok; });

@@ -6,6 +6,7 @@ import { useRig } from "./rig.js";
 const rig = useRig(import.meta.url);
 
 const UNREACHABLE = "Tovlane could not reach the sign-in server. Check the connection and try again.";
+const NOT_ASKED = "This computer did not ask for this sign-in link, so Tovlane did not use it.";
 
 async function openSettings() {
   const page = await rig.open("settings.html");
@@ -62,7 +63,9 @@ test("a link request shows the host's refusal, busy while it runs, cleared on th
 });
 
 test("the link-sent view: a code is sent as typed, refused, and another address can be used", async () => {
-  const giveBack = rig.answer("request_sign_in_link", "the sign-in service comes with sync", () => null);
+  // The host has no sign-in service to send a link: the rig answers for it,
+  // so the host's client has no request to match a code against.
+  const giveBack = rig.answer("request_sign_in_link", "the host has no sign-in service", () => null);
   const page = await openSettings();
   const section = account(page);
   await section.getByLabel("Email address").fill("  a@example.org ");
@@ -76,7 +79,7 @@ test("the link-sent view: a code is sent as typed, refused, and another address 
   await section.getByRole("button", { name: "Sign in" }).click();
   await code.fill(" 123456 ");
   await section.getByRole("button", { name: "Sign in" }).click();
-  await section.getByRole("alert").getByText(UNREACHABLE).waitFor();
+  await section.getByRole("alert").getByText(NOT_ASKED).waitFor();
   assert.deepEqual(rig.callsOf("sign_in_with_code", "settings").map((call) => call.args), [{ code: " 123456 " }]);
   assert.equal(await code.inputValue(), " 123456 ");
 
@@ -158,6 +161,9 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
   assert.equal(await hint.count(), 1);
   await button.click();
   await hint.waitFor({ state: "detached" });
+  // The pause is answered before the blur sends the resume: the rig relays
+  // calls side by side, so two in flight could be logged either way round.
+  await rig.until(() => pauses().length === 5, "the second recording's pause");
   await page.evaluate(() => window.dispatchEvent(new Event("blur")));
   await rig.until(() => pauses().length === 6, "the blur's resume");
   assert.deepEqual(pauses(), [true, false, true, false, true, false]);

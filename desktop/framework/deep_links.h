@@ -1,14 +1,12 @@
 #pragma once
 // Deep links: the URLs that opened the application, and those opened while it
-// runs (the host's one incoming event).
+// runs (the host's one incoming event). A second start of the application
+// hands its URLs to the running one, which delivers them here.
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "desktop/framework/app.h"
 
 namespace tovlane::desktop {
 
@@ -22,7 +20,8 @@ class DeepLinks {
   // The URLs that opened the application, if it was opened with any.
   std::optional<std::vector<std::string>> launch_urls() const { return launch_urls_; }
 
-  // Listeners receive each later list of URLs, on the main thread.
+  // Listeners receive each later delivery of URLs, on the thread that
+  // delivers it (the main thread).
   void listen(Listener listener);
   void deliver(const std::vector<std::string>& urls);
 
@@ -31,12 +30,5 @@ class DeepLinks {
   std::mutex mutex_;
   std::vector<Listener> listeners_;  // guarded by mutex_
 };
-
-// Signs in with the code a link carries; its failure is the client's business.
-using SignInFromLink = std::function<void(App& app, const std::string& link)>;
-
-// Every sign-in link, in order, on a thread of its own: shows the settings
-// window, then signs in with the link (when a sign-in is given).
-void open_urls(App& app, const std::vector<std::string>& urls, const SignInFromLink& sign_in);
 
 }  // namespace tovlane::desktop

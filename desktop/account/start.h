@@ -1,0 +1,28 @@
+#pragma once
+// Wires the sync client into the running application: deep links (those
+// that opened the application and those opened later) go to the client's
+// sign-in, each sign-in link on a thread of its own, and the client's sync
+// and event-stream loops get their threads. Needs the client registered.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/framework/app.h"
+#include "desktop/framework/deep_links.h"
+
+namespace tovlane::desktop::account {
+
+// Runs `body` on a new thread that is never joined.
+using StartThread = std::function<void(std::function<void()> body)>;
+void start_detached(std::function<void()> body);
+
+// In order, a thread for every sign-in link among `urls`: it shows the
+// settings window (where the outcome appears) and signs in with the link.
+// Other URLs are ignored. Returns at once.
+void open_urls(App& app, const std::vector<std::string>& urls, const StartThread& start_thread = start_detached);
+
+// Listens for deep links, hands over those that opened the application, then
+// starts the sync thread and the event-stream thread.
+void start(App& app, DeepLinks& links, const StartThread& start_thread = start_detached);
+
+}  // namespace tovlane::desktop::account
