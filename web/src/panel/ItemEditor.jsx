@@ -1,0 +1,106 @@
+// The editor that takes an item's row: title, next actions, notes, context,
+// and Delete, Cancel and Save.
+import { useEffect, useRef, useState } from "react";
+import { removeItem } from "../lib/commands.js";
+import { cutToUnits, limits } from "../lib/text.js";
+import { editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
+import { NextActionEditor } from "./NextActionEditor.jsx";
+
+const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
+const FOOTER_BUTTON = `rounded px-2 py-1 ${FOCUS_RING}`;
+
+export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditing, ops }) {
+  const [title, setTitle] = useState(() => cutToUnits(item.title, limits.title));
+  const [description, setDescription] = useState(item.description ?? "");
+  const [chosen, setChosen] = useState(contextId);
+  const titleField = useRef(null);
+  const saving = useRef(false);
+  useEffect(() => titleField.current?.focus(), []);
+
+  const save = () => {
+    if (title.trim() === "" || saving.current) return;
+    saving.current = true;
+    onSave(title, description.trim() === "" ? null : description, chosen).then(
+      () => onClose(),
+      () => {
+        saving.current = false;
+      },
+    );
+  };
+  const onKeyDown = (event) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      onClose();
+    } else if (isEnter(event) && event.ctrlKey) {
+      event.preventDefault();
+      save();
+    }
+  };
+  const onTitleKeyDown = (event) => {
+    if (isEnter(event) && !event.ctrlKey) {
+      event.preventDefault();
+      save();
+    }
+  };
+  const remove = () => {
+    onClose();
+    removeItem(item.id).catch(() => {});
+  };
+  const field = `rounded bg-black/20 ${FIELD_RING}`;
+  return (
+    <div onKeyDown={onKeyDown} className="flex flex-col gap-2 rounded-md bg-white/5 p-2">
+      <input
+        ref={titleField}
+        type="text"
+        aria-label="Title"
+        value={title}
+        onChange={limitedChange(setTitle, limits.title)}
+        onKeyDown={onTitleKeyDown}
+        {...editingHandlers(onEditing)}
+        className={`${field} px-2 py-1 text-[13px] font-medium text-zinc-50`}
+      />
+      <NextActionEditor item={item} onEditing={onEditing} ops={ops} />
+      <textarea
+        aria-label="Notes"
+        placeholder="Notes, in markdown"
+        rows={6}
+        value={description}
+        onChange={(event) => setDescription(event.target.value)}
+        {...editingHandlers(onEditing)}
+        className={`${field} resize-none px-2 py-1 font-mono text-xs leading-relaxed text-zinc-200 placeholder:text-zinc-500`}
+      />
+      {contexts.length > 1 && (
+        <select
+          aria-label="Context"
+          value={chosen ?? ""}
+          onChange={(event) => setChosen(event.target.value === "" ? null : event.target.value)}
+          {...editingHandlers(onEditing)}
+          className={`${field} px-1.5 py-1 text-xs text-zinc-200`}
+        >
+          {contexts.map((context) => (
+            <option key={context.id ?? ""} value={context.id ?? ""}>
+              {context.name}
+            </option>
+          ))}
+        </select>
+      )}
+      <div className="flex items-center justify-between text-xs">
+        <button type="button" onClick={remove} className={`${FOOTER_BUTTON} text-red-300 hover:bg-red-500/15`}>
+          Delete
+        </button>
+        <div className="flex gap-1">
+          <button type="button" onClick={onClose} className={`${FOOTER_BUTTON} text-zinc-400 hover:bg-white/10`}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            onClick={save}
+            className={`${FOOTER_BUTTON} px-2.5 font-medium text-zinc-950 bg-orange-500/80 hover:bg-orange-400`}
+          >
+            Save
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

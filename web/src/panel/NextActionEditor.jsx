@@ -1,0 +1,128 @@
+// An item's next actions inside its editor: reorder, tick, rename, remove
+// and add. Each change is sent as it is made.
+import { DndContext } from "@dnd-kit/core";
+import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { useEffect, useState } from "react";
+import { GripIcon } from "../lib/icons.jsx";
+import { limits } from "../lib/text.js";
+import { CheckButton, editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
+import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
+
+const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
+
+function ActionRow({ itemId, action, onEditing, ops }) {
+  const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
+    id: action.id,
+  });
+  const [text, setText] = useState(action.text);
+  useEffect(() => setText(action.text), [action.text]);
+
+  const onBlur = () => {
+    onEditing(false);
+    if (text.trim() !== "" && text.trim() !== action.text) {
+      ops.renameAction(itemId, action.id, text);
+    } else {
+      setText(action.text);
+    }
+  };
+  const onKeyDown = (event) => {
+    if (isEnter(event)) {
+      event.preventDefault();
+      event.currentTarget.blur();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      setText(action.text);
+      const field = event.currentTarget;
+      requestAnimationFrame(() => field.blur());
+    }
+  };
+  const textLook = action.done ? "text-zinc-500 line-through" : "text-zinc-200";
+  const look = isDragging ? "relative z-10 bg-zinc-800 shadow-lg" : "";
+  return (
+    <li ref={setNodeRef} style={dragStyle(transform, transition)} className={`group flex items-center gap-1 rounded ${look}`}>
+      <button
+        type="button"
+        ref={setActivatorNodeRef}
+        {...attributes}
+        {...listeners}
+        aria-label={`Drag ${action.text}`}
+        className={`flex h-6 w-3 shrink-0 cursor-grab items-center justify-center text-zinc-600 opacity-0 group-hover:opacity-100 focus-visible:opacity-100 ${FOCUS_RING}`}
+      >
+        <GripIcon className="h-3.5 w-3.5" />
+      </button>
+      <CheckButton action={action} onToggle={() => ops.actionDone(itemId, action.id, !action.done)} />
+      <input
+        type="text"
+        aria-label="Next action"
+        value={text}
+        onChange={limitedChange(setText, limits.nextAction)}
+        onFocus={() => onEditing(true)}
+        onBlur={onBlur}
+        onKeyDown={onKeyDown}
+        className={`min-w-0 flex-1 rounded bg-transparent px-1 py-0.5 text-xs focus:bg-black/20 ${FIELD_RING} ${textLook}`}
+      />
+      <button
+        type="button"
+        title="Remove"
+        aria-label={`Remove ${action.text}`}
+        onClick={() => ops.removeAction(itemId, action.id)}
+        className={`h-6 w-5 shrink-0 rounded text-[13px] text-zinc-500 opacity-0 group-hover:opacity-100 hover:bg-white/10 hover:text-zinc-200 focus-visible:opacity-100 ${FOCUS_RING}`}
+      >
+        ×
+      </button>
+    </li>
+  );
+}
+
+function AddActionField({ itemId, onEditing, ops }) {
+  const [text, setText] = useState("");
+  const onKeyDown = (event) => {
+    if (!isEnter(event)) return;
+    event.preventDefault();
+    if (text.trim() === "") return;
+    const sent = text;
+    ops.addAction(itemId, sent).then(
+      () => setText((current) => (current === sent ? "" : current)),
+      () => {},
+    );
+  };
+  return (
+    <input
+      type="text"
+      aria-label="Add a next action"
+      placeholder="Add a next action…"
+      value={text}
+      onChange={limitedChange(setText, limits.nextAction)}
+      onKeyDown={onKeyDown}
+      {...editingHandlers(onEditing)}
+      className={`ml-9 rounded bg-black/20 px-1 py-0.5 text-xs text-zinc-200 placeholder:text-zinc-500 ${FIELD_RING}`}
+    />
+  );
+}
+
+export function NextActionEditor({ item, onEditing, ops }) {
+  const [actions, setActions] = useState(item.actions);
+  useEffect(() => setActions(item.actions), [item.actions]);
+  const sensors = useDragSensors();
+  const onDragEnd = (event) => {
+    const result = dropResult(actions, event);
+    if (!result) return;
+    setActions(result.order);
+    ops.moveAction(item.id, result.id, result.index);
+  };
+  return (
+    <div className="flex flex-col gap-0.5">
+      <DndContext sensors={sensors} collisionDetection={collisionDetection} onDragEnd={onDragEnd}>
+        <SortableContext items={actions.map((action) => action.id)} strategy={verticalListSortingStrategy}>
+          <ul className="flex flex-col gap-0.5">
+            {actions.map((action) => (
+              <ActionRow key={action.id} itemId={item.id} action={action} onEditing={onEditing} ops={ops} />
+            ))}
+          </ul>
+        </SortableContext>
+      </DndContext>
+      <AddActionField itemId={item.id} onEditing={onEditing} ops={ops} />
+    </div>
+  );
+}

@@ -1,0 +1,259 @@
+// The top-ten list: the context menu and summary, the first ten items and
+// the rest below them in one reorderable area, the snoozed and completed
+// sections, and the add field.
+import { DndContext } from "@dnd-kit/core";
+import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { nextAction } from "../lib/actions.js";
+import { ChevronIcon, CheckIcon, GripIcon, InfoIcon, PinIcon } from "../lib/icons.jsx";
+import { ContextMenu } from "./ContextMenu.jsx";
+import { AddField, FOCUS_RING, IconButton, NextActionLine, SectionToggle, UndoLine, WheelSpot } from "./controls.jsx";
+import { CompletedList, SnoozedList } from "./EntryLists.jsx";
+import { ItemEditor } from "./ItemEditor.jsx";
+import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
+import { startWindowDrag } from "./window_drag.js";
+
+const TOP = 10;
+const TOP_TEN_HINT = "Try to finish the items in your top 10 before you add more below them.";
+
+function InfoMark() {
+  return (
+    <span
+      tabIndex={0}
+      aria-label={TOP_TEN_HINT}
+      className={`group relative flex rounded text-zinc-600 hover:text-zinc-400 ${FOCUS_RING}`}
+    >
+      <InfoIcon className="h-3.5 w-3.5" />
+      <span
+        role="tooltip"
+        className="pointer-events-none absolute bottom-full left-1/2 mb-1.5 w-52 -translate-x-1/2 rounded-md bg-zinc-800 px-2.5 py-1.5 text-xs leading-snug text-zinc-200 opacity-0 shadow-lg ring-1 ring-white/10 transition-opacity group-hover:opacity-100 group-focus:opacity-100"
+      >
+        {TOP_TEN_HINT}
+      </span>
+    </span>
+  );
+}
+
+function TitleButton({ item, caption, onOpen }) {
+  const look = caption
+    ? "text-[10.5px] font-medium uppercase tracking-[0.06em] text-zinc-500 hover:text-zinc-300"
+    : "text-[13px] text-zinc-100";
+  return (
+    <button
+      type="button"
+      data-title-of={item.id}
+      title={item.description ?? item.title}
+      onClick={onOpen}
+      className={`flex min-w-0 items-center gap-1.5 rounded px-1.5 text-left ${look} ${FOCUS_RING}`}
+    >
+      <span className="truncate">{item.title}</span>
+      {item.description != null && <span className="shrink-0 text-zinc-500">¶</span>}
+    </button>
+  );
+}
+
+function ItemLine({ item, position, handle, ops, onOpen }) {
+  const next = nextAction(item);
+  return (
+    <div className="flex items-center gap-1">
+      {handle}
+      <span className="w-4 shrink-0 text-right text-[11px] tabular-nums text-zinc-500">{position}</span>
+      {next ? (
+        <div className="flex min-w-0 flex-1 flex-col items-start">
+          <TitleButton item={item} caption onOpen={onOpen} />
+          <div className="min-w-0 max-w-full px-1">
+            <NextActionLine
+              actions={item.actions}
+              next={next}
+              onDone={() => ops.actionDone(item.id, next.id)}
+              onOpen={onOpen}
+            />
+          </div>
+        </div>
+      ) : (
+        <div className="flex min-w-0 flex-1">
+          <TitleButton item={item} onOpen={onOpen} />
+        </div>
+      )}
+      <WheelSpot id={item.id} />
+      <IconButton label={item.pinned ? "Unpin" : "Pin"} active={item.pinned} onClick={() => ops.pin(item.id, !item.pinned)}>
+        <PinIcon filled={item.pinned} className="h-4 w-4" />
+      </IconButton>
+      <IconButton label="Complete" onClick={() => ops.complete(item.id)}>
+        <CheckIcon className="h-4 w-4" />
+      </IconButton>
+    </div>
+  );
+}
+
+function SortableRow({ item, position, editing, ops, editorProps, onOpen }) {
+  const sortable = useSortable({ id: item.id, disabled: editing });
+  const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = sortable;
+  const look = isDragging
+    ? "dragging relative z-10 bg-zinc-800 shadow-[0_10px_15px_-3px_rgb(0_0_0/0.1),0_4px_6px_-4px_rgb(0_0_0/0.1)]"
+    : "hover:bg-white/5";
+  const handle = (
+    <button
+      type="button"
+      ref={setActivatorNodeRef}
+      {...attributes}
+      {...listeners}
+      aria-label={`Drag ${item.title}`}
+      className={`flex h-6 w-5 shrink-0 cursor-grab items-center justify-center rounded text-zinc-600 group-hover:text-zinc-400 ${FOCUS_RING}`}
+    >
+      <GripIcon className="h-4 w-4" />
+    </button>
+  );
+  return (
+    <li ref={setNodeRef} style={dragStyle(transform, transition)} className={`group rounded-md p-1 ${editing ? "" : look}`}>
+      {editing ? (
+        <ItemEditor item={item} {...editorProps} />
+      ) : (
+        <ItemLine item={item} position={position} handle={handle} ops={ops} onOpen={onOpen} />
+      )}
+    </li>
+  );
+}
+
+function ItemList({ items, firstPosition, listRef, rowProps }) {
+  return (
+    <ul ref={listRef} className="item-rules flex flex-col gap-[5px]" style={{ "--item-gap": "5px" }}>
+      {items.map((item, index) => (
+        <SortableRow key={item.id} item={item} position={firstPosition + index} {...rowProps(item)} />
+      ))}
+    </ul>
+  );
+}
+
+const prefersReducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
+
+// Brings the rest into view on the next frame once it opens.
+function useScrollIntoViewOnOpen(open, listRef) {
+  useEffect(() => {
+    if (!open) return undefined;
+    const frame = requestAnimationFrame(() =>
+      listRef.current?.scrollIntoView({ block: "start", behavior: prefersReducedMotion() ? "instant" : "smooth" }),
+    );
+    return () => cancelAnimationFrame(frame);
+  }, [open, listRef]);
+}
+
+// Gives focus back to the title button of the item whose editor closed.
+function useFocusReturn(editingId, containerRef) {
+  const last = useRef(null);
+  useLayoutEffect(() => {
+    const closed = last.current;
+    last.current = editingId;
+    if (closed === null || editingId !== null) return;
+    containerRef.current?.querySelector(`[data-title-of="${CSS.escape(closed)}"]`)?.focus();
+  }, [editingId, containerRef]);
+}
+
+export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, showsAddField }) {
+  const { items, snoozed, completedCount } = snapshot;
+  const [editingId, setEditingId] = useState(null);
+  const [restOpen, setRestOpen] = useState(false);
+  const [snoozedOpen, setSnoozedOpen] = useState(false);
+  const [completedOpen, setCompletedOpen] = useState(false);
+  const container = useRef(null);
+  const restList = useRef(null);
+  const sensors = useDragSensors();
+  useScrollIntoViewOnOpen(restOpen, restList);
+  useFocusReturn(editingId, container);
+
+  const editing = editingId !== null && items.some((item) => item.id === editingId) ? editingId : null;
+  const top = items.slice(0, TOP);
+  const rest = items.slice(TOP);
+  const drawn = restOpen ? items : top;
+  const shownOffer = notice === null ? offer : null;
+
+  const onDragEnd = (event) => {
+    const result = dropResult(items, event);
+    if (result) ops.reorder(result.order, result.id, result.index);
+  };
+  const onKeyDown = (event) => {
+    if (event.key === "Escape" && editing === null) ops.showLess();
+  };
+  const close = () => setEditingId(null);
+  const rowProps = (item) => ({
+    editing: item.id === editing,
+    ops,
+    onOpen: () => setEditingId(item.id),
+    editorProps: {
+      contexts: snapshot.contexts,
+      contextId: snapshot.activeContextId,
+      onSave: (title, description, contextId) => ops.save(item.id, title, description, contextId),
+      onClose: close,
+      onEditing,
+      ops,
+    },
+  });
+
+  const summary =
+    notice ?? `Top ${Math.min(items.length, TOP)} of ${items.length}`;
+  return (
+    <div ref={container} onMouseDown={startWindowDrag} onKeyDown={onKeyDown} className="flex h-full flex-col p-2.5">
+      <header className="mb-1.5 flex items-center gap-1">
+        <ContextMenu
+          contexts={snapshot.contexts}
+          activeContextId={snapshot.activeContextId}
+          switchedByHand={snapshot.switchedByHand}
+          ops={ops}
+        />
+        <div className="flex min-w-0 flex-1 pl-1 text-xs">
+          {shownOffer ? (
+            <UndoLine title={shownOffer.title} onUndo={ops.undo} />
+          ) : (
+            <span className="truncate text-zinc-500">{summary}</span>
+          )}
+        </div>
+        <IconButton label="Show only the top item" onClick={ops.showLess}>
+          <ChevronIcon up className="h-4 w-4" />
+        </IconButton>
+      </header>
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <DndContext sensors={sensors} collisionDetection={collisionDetection} onDragEnd={onDragEnd}>
+          <SortableContext items={drawn.map((item) => item.id)} strategy={verticalListSortingStrategy}>
+            <ItemList items={top} firstPosition={1} rowProps={rowProps} />
+            {rest.length > 0 && (
+              <SectionToggle
+                label={`${rest.length} more below the top 10`}
+                open={restOpen}
+                onToggle={() => setRestOpen(!restOpen)}
+              >
+                <InfoMark />
+              </SectionToggle>
+            )}
+            {restOpen && rest.length > 0 && (
+              <ItemList items={rest} firstPosition={TOP + 1} listRef={restList} rowProps={rowProps} />
+            )}
+          </SortableContext>
+        </DndContext>
+        {items.length === 0 && <p className="mx-2 my-6 text-center text-[13px] text-zinc-500">Nothing on your list</p>}
+        {snoozed.length > 0 && (
+          <>
+            <SectionToggle
+              label={`${snoozed.length} snoozed`}
+              open={snoozedOpen}
+              onToggle={() => setSnoozedOpen(!snoozedOpen)}
+            />
+            {snoozedOpen && <SnoozedList items={snoozed} onWake={ops.wake} />}
+          </>
+        )}
+        {completedCount > 0 && (
+          <>
+            <SectionToggle
+              label={`${completedCount} completed`}
+              open={completedOpen}
+              onToggle={() => setCompletedOpen(!completedOpen)}
+            />
+            {completedOpen && <CompletedList onReopen={ops.reopen} />}
+          </>
+        )}
+      </div>
+      <div hidden={!showsAddField} className="mt-2">
+        <AddField onAdd={onAdd} onEditing={onEditing} />
+      </div>
+    </div>
+  );
+}

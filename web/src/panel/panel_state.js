@@ -1,0 +1,97 @@
+// The panel's display mode and the flags that hold it open, as a pure
+// reducer: the page sends transitions, the host only ever hears the result.
+import { nextAction } from "../lib/actions.js";
+
+export const MODES = Object.freeze(["hidden", "minimal", "glance", "topTen"]);
+
+export const restingMode = (hasPins) => (hasPins ? "glance" : "minimal");
+
+export function initialPanelState(hasPins) {
+  return {
+    mode: restingMode(hasPins),
+    hasPins,
+    pointerInside: false,
+    editing: false,
+    nudging: false,
+    wheelOpen: false,
+  };
+}
+
+export const showsAddField = (state) => state.pointerInside || state.editing;
+
+export const mayNudge = (state, forced) =>
+  state.mode !== "hidden" && (forced || !(state.pointerInside || state.editing));
+
+// Falls back towards the resting mode once nothing holds the panel open.
+export function settle(state) {
+  if (state.mode === "minimal" && state.hasPins) return { ...state, mode: "glance" };
+  if (state.pointerInside || state.editing || state.nudging || state.wheelOpen) return state;
+  if (state.mode === "glance" && !state.hasPins) return { ...state, mode: "minimal" };
+  if (state.mode === "topTen" && state.hasPins) return { ...state, mode: "glance" };
+  return state;
+}
+
+const openGlance = (mode) => (mode === "minimal" ? "glance" : mode);
+
+// One transition: {type} plus `hasPins` for "pinsChanged".
+export function panelReducer(state, transition) {
+  switch (transition.type) {
+    case "toggleHidden":
+      return state.mode === "hidden"
+        ? { ...state, mode: restingMode(state.hasPins), pointerInside: false, editing: false, nudging: false }
+        : { ...state, mode: "hidden", editing: false, nudging: false };
+    case "pinsChanged": {
+      const next = { ...state, hasPins: transition.hasPins };
+      return next.mode === "hidden" ? next : settle(next);
+    }
+    default:
+      break;
+  }
+  if (state.mode === "hidden") return state;
+  if (state.wheelOpen && transition.type === "focusLost") return state;
+  switch (transition.type) {
+    case "pointerEntered":
+      return { ...state, pointerInside: true, mode: openGlance(state.mode) };
+    case "pointerLeft":
+      return settle({ ...state, pointerInside: false });
+    case "focusLost":
+      return state.mode === "topTen"
+        ? { ...state, editing: false, mode: restingMode(state.hasPins) }
+        : settle({ ...state, editing: false });
+    case "showMore":
+      return state.mode === "glance" ? { ...state, mode: "topTen" } : state;
+    case "showLess":
+      return state.mode === "topTen" && !state.wheelOpen ? { ...state, mode: "glance", editing: false } : state;
+    case "editingStarted":
+      return { ...state, editing: true };
+    case "editingEnded":
+      return settle({ ...state, editing: false });
+    case "nudgeStarted":
+      return { ...state, nudging: true, mode: openGlance(state.mode) };
+    case "nudgeEnded":
+      return settle({ ...state, nudging: false });
+    case "wheelOpened":
+      return { ...state, wheelOpen: true };
+    case "wheelClosed":
+      return settle({ ...state, wheelOpen: false });
+    default:
+      return state;
+  }
+}
+
+export const hasPinsIn = (items) => items.some((item) => item.pinned === true);
+
+// The pinned items in list order; else the first item alone; else none.
+export function glanceRows(items) {
+  const pinned = items.filter((item) => item.pinned === true);
+  if (pinned.length > 0) return pinned;
+  return items.slice(0, 1);
+}
+
+// Whether a glance row draws its next action under a caption: row 0 gives
+// its place to the banner while one shows.
+export const hasCaption = (item, index, bannerShows) =>
+  nextAction(item) !== undefined && !(index === 0 && bannerShows);
+
+export const captionCount = (rows, bannerShows) =>
+  rows.filter((item, index) => hasCaption(item, index, bannerShows)).length;

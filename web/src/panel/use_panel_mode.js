@@ -1,0 +1,40 @@
+// The panel's mode state and the host events that move it: the pointer (its
+// leaving counts after 400 ms), focus, the show-or-hide toggle and the wheel.
+import { useEffect, useReducer, useRef } from "react";
+import { initialPanelState, panelReducer } from "./panel_state.js";
+import { isFlag } from "./payloads.js";
+import { useHostEvent, useLatest, useTimers } from "./use_host_event.js";
+
+export const POINTER_LEFT_MS = 400;
+
+export function usePanelMode(hasPins) {
+  const [state, dispatch] = useReducer(panelReducer, hasPins, initialPanelState);
+  const latest = useLatest(state);
+  const timers = useTimers();
+  const pointerLeft = useRef(null);
+
+  useEffect(() => dispatch({ type: "pinsChanged", hasPins }), [hasPins]);
+
+  useHostEvent(
+    "pointer",
+    (inside) => {
+      timers.cancel(pointerLeft.current);
+      pointerLeft.current = null;
+      if (inside) dispatch({ type: "pointerEntered" });
+      else pointerLeft.current = timers.after(POINTER_LEFT_MS, () => dispatch({ type: "pointerLeft" }));
+    },
+    isFlag,
+  );
+  useHostEvent("toggle-hidden", () => dispatch({ type: "toggleHidden" }));
+  useHostEvent("wheel-shown", (shown) => dispatch({ type: shown ? "wheelOpened" : "wheelClosed" }), isFlag);
+  useHostEvent("panel-focus", (focused) => focused || dispatch({ type: "focusLost" }), isFlag);
+
+  // The window's own blur: the second report of one loss finds nothing to change.
+  useEffect(() => {
+    const onBlur = () => dispatch({ type: "focusLost" });
+    window.addEventListener("blur", onBlur);
+    return () => window.removeEventListener("blur", onBlur);
+  }, []);
+
+  return { state, dispatch, latest };
+}
