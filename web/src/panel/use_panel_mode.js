@@ -13,7 +13,9 @@ export function usePanelMode(hasPins) {
   const timers = useTimers();
   const pointerLeft = useRef(null);
 
-  useEffect(() => dispatch({ type: "pinsChanged", hasPins }), [hasPins]);
+  // Applied during the render that sees the new pins, so that no render (and
+  // no set_mode) shows the old mode with the new rows.
+  if (state.hasPins !== hasPins) dispatch({ type: "pinsChanged", hasPins });
 
   useHostEvent(
     "pointer",
