@@ -47,7 +47,7 @@ function TitleButton({ item, caption, onOpen }) {
       className={`flex min-w-0 items-center gap-1.5 rounded px-1.5 text-left ${look} ${FOCUS_RING}`}
     >
       <span className="truncate">{item.title}</span>
-      {item.description != null && <span className="shrink-0 text-zinc-500">¶</span>}
+      {item.description != null && <span aria-hidden="true" className="shrink-0 text-zinc-500">¶</span>}
     </button>
   );
 }
