@@ -1,6 +1,6 @@
 // The panel page: owns the display mode, answers the host's events and hands
 // the list operations to the glance and top-ten views.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import * as commands from "../lib/commands.js";
 import { onItemCompleted } from "../lib/events.js";
 import { activeContextView, useSnapshot } from "../lib/snapshot.js";
@@ -10,6 +10,7 @@ import { MinimalDot } from "./MinimalDot.jsx";
 import { PanelBoundary } from "./PanelBoundary.jsx";
 import { captionCount, glanceRows, hasPinsIn, showsAddField } from "./panel_state.js";
 import { isCompletedItem } from "./payloads.js";
+import { fitsPanel } from "./snapshot_shape.js";
 import { TopTenView } from "./TopTenView.jsx";
 import { isTypingTarget, isUndoKey, useUndoOffer } from "./undo_offer.js";
 import { useLatest } from "./use_host_event.js";
@@ -98,8 +99,16 @@ const dropHandlers = (add) => ({
   },
 });
 
+// The page's snapshot: the latest read that fits the views, else the last that did.
+function usePanelSnapshot() {
+  const { snapshot: read, setSnapshot } = useSnapshot();
+  const shown = useRef(read);
+  if (read !== shown.current && fitsPanel(read)) shown.current = read;
+  return { snapshot: shown.current, read, setSnapshot };
+}
+
 export function PanelPage() {
-  const { snapshot, setSnapshot } = useSnapshot();
+  const { snapshot, read, setSnapshot } = usePanelSnapshot();
   const { items } = snapshot;
   const hasPins = hasPinsIn(items);
   const { state, dispatch, latest } = usePanelMode(hasPins);
@@ -161,7 +170,7 @@ export function PanelPage() {
   return (
     <div className="h-full w-full" data-mode={state.mode} {...dropHandlers(ops.add)}>
       {state.mode !== "hidden" && (
-        <PanelBoundary snapshot={snapshot} fallback={dot} onFailed={setDrawFailed}>
+        <PanelBoundary snapshot={read} fallback={dot} onFailed={setDrawFailed}>
           {view}
         </PanelBoundary>
       )}
