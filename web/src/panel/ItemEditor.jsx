@@ -16,6 +16,15 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
   const titleField = useRef(null);
   const saving = useRef(false);
   useEffect(() => titleField.current?.focus(), []);
+  // A field removed with the editor reports no blur: end the editing here.
+  const fieldFocused = useRef(false);
+  const latestOnEditing = useRef(onEditing);
+  latestOnEditing.current = onEditing;
+  useEffect(() => () => fieldFocused.current && latestOnEditing.current(false), []);
+  const reportEditing = (on) => {
+    fieldFocused.current = on;
+    onEditing(on);
+  };
 
   const save = () => {
     if (title.trim() === "" || saving.current) return;
@@ -56,17 +65,17 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
         value={title}
         onChange={limitedChange(setTitle, limits.title)}
         onKeyDown={onTitleKeyDown}
-        {...editingHandlers(onEditing)}
+        {...editingHandlers(reportEditing)}
         className={`${field} px-2 py-1 text-[13px] font-medium text-zinc-50`}
       />
-      <NextActionEditor item={item} onEditing={onEditing} ops={ops} />
+      <NextActionEditor item={item} onEditing={reportEditing} ops={ops} />
       <textarea
         aria-label="Notes"
         placeholder="Notes, in markdown"
         rows={6}
         value={description}
         onChange={(event) => setDescription(event.target.value)}
-        {...editingHandlers(onEditing)}
+        {...editingHandlers(reportEditing)}
         className={`${field} resize-none px-2 py-1 font-mono text-xs leading-relaxed text-zinc-200 placeholder:text-zinc-500`}
       />
       {contexts.length > 1 && (
@@ -74,7 +83,7 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
           aria-label="Context"
           value={chosen ?? ""}
           onChange={(event) => setChosen(event.target.value === "" ? null : event.target.value)}
-          {...editingHandlers(onEditing)}
+          {...editingHandlers(reportEditing)}
           className={`${field} px-1.5 py-1 text-xs text-zinc-200`}
         >
           {contexts.map((context) => (
