@@ -25,27 +25,40 @@ function Entry({ title, when, action, onAction }) {
   );
 }
 
-const EntryList = ({ children }) => <ul className="mt-1 flex flex-col gap-0.5 px-1">{children}</ul>;
-
-export function SnoozedList({ items, onWake }) {
+// One entry per item: its title, when (`when(item, now)`, or nothing) and a button.
+function Entries({ items, when, action, onAction }) {
   const now = new Date();
   return (
-    <EntryList>
-      {items.map((item) => {
-        const wake = momentFrom(item.snoozedUntil);
-        return (
-          <Entry
-            key={item.id}
-            title={item.title}
-            when={wake && snoozeUntilLabel(wake, now)}
-            action="Wake"
-            onAction={() => onWake(item.id)}
-          />
-        );
-      })}
-    </EntryList>
+    <ul className="mt-1 flex flex-col gap-0.5 px-1">
+      {items.map((item) => (
+        <Entry
+          key={item.id}
+          title={item.title}
+          when={when(item, now)}
+          action={action}
+          onAction={() => onAction(item.id)}
+        />
+      ))}
+    </ul>
   );
 }
+
+const wakeLabel = (item, now) => {
+  const wake = momentFrom(item.snoozedUntil);
+  return wake && snoozeUntilLabel(wake, now);
+};
+
+const completedLabel = (item, now) => {
+  const completed = momentFrom(item.completedAt);
+  return completed && completedDateLabel(completed, now);
+};
+
+export const SnoozedList = ({ items, onWake }) => (
+  <Entries items={items} when={wakeLabel} action="Wake" onAction={onWake} />
+);
+
+const isEntryList = (reply) =>
+  Array.isArray(reply) && reply.every((entry) => typeof entry?.id === "string" && typeof entry.title === "string");
 
 // Reads the completed items while it is drawn, and again on every list
 // change; a reply that arrives after it closed is dropped.
@@ -56,7 +69,7 @@ export function CompletedList({ onReopen }) {
   useEffect(() => {
     let open = true;
     completedItems().then(
-      (reply) => open && Array.isArray(reply) && setItems(reply),
+      (reply) => open && isEntryList(reply) && setItems(reply),
       () => {},
     );
     return () => {
@@ -64,21 +77,5 @@ export function CompletedList({ onReopen }) {
     };
   }, [reads]);
   if (!items || items.length === 0) return null;
-  const now = new Date();
-  return (
-    <EntryList>
-      {items.map((item) => {
-        const completed = momentFrom(item.completedAt);
-        return (
-          <Entry
-            key={item.id}
-            title={item.title}
-            when={completed && completedDateLabel(completed, now)}
-            action="Reopen"
-            onAction={() => onReopen(item.id)}
-          />
-        );
-      })}
-    </EntryList>
-  );
+  return <Entries items={items} when={completedLabel} action="Reopen" onAction={onReopen} />;
 }

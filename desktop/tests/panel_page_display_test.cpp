@@ -1,0 +1,151 @@
+// The panel page in a real WebKitGTK view: keys and pasted text reach it as
+// they do in the app.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "desktop/app/config.h"
+#include "desktop/framework/bridge.h"
+#include "desktop/framework/command_table.h"
+#include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_window_system.h"
+#include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/tests/gtk_test_support.h"
+
+namespace tovlane::desktop {
+namespace {
+
+using testing::run_script;
+using testing::spin_until;
+using testing::wait_for_bridge;
+
+const char* const kItemId = "5f0c7e1e-0d7a-4e6b-9b59-2f8f2c1d3a10";
+
+// A list of one pinned item, as the host's snapshot command answers.
+nlohmann::json one_pinned_item() {
+  nlohmann::json item = {{"id", kItemId}, {"title", "Pay rent"}, {"description", nullptr}, {"pinned", true},
+                         {"actions", nlohmann::json::array()}, {"notes", nlohmann::json::array()}};
+  return {{"items", {item}},
+          {"snoozed", nlohmann::json::array()},
+          {"completedCount", 0},
+          {"contexts", {{{"id", nullptr}, {"name", "Home"}, {"colour", "orange"}}}},
+          {"activeContextId", nullptr},
+          {"switchedByHand", false},
+          {"newItems", {{"placement", "bottom"}, {"pinned", false}}}};
+}
+
+class PanelPageInWebKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
+    main_thread = make_glib_main_thread();
+    workers = std::make_unique<WorkerPool>(1);
+    host = std::make_unique<WebViewHost>(
+        *main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy, [](const std::string&) {}, true});
+    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
+    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows, process_environment(),
+                                           "app.tovlane"});
+    answer("snapshot", one_pinned_item());
+    answer("window_grows_up", false);
+    answer("set_mode", nullptr);
+    answer("complete_item", nullptr);
+    commands.add("reopen_item", Runs::main, [this](App&, const Call&) -> CommandResult {
+      ++reopened;
+      return JsonText::null();
+    });
+    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
+    host->set_bridge(bridge.get());
+
+    WindowSpec spec;
+    spec.label = "main";
+    spec.page = "index.html";
+    spec.title = "Tovlane";
+    spec.visible = true;
+    spec.inner_size = {360, 200};
+    ASSERT_TRUE(windows->create_window(spec).ok());
+    view = host->view("main");
+    ASSERT_TRUE(wait_for_bridge(view));
+    ASSERT_TRUE(spin_until([&] { return script("return document.querySelector('[data-mode]')?.dataset.mode;") == "glance"; }));
+    // The pointer is over the panel: the add field shows.
+    app->events().emit("pointer", true);
+    ASSERT_TRUE(spin_until([&] { return script("return !!document.querySelector('input:not([hidden] *)');") == true; }));
+  }
+
+  void TearDown() override {
+    workers.reset();
+    host.reset();
+  }
+
+  void answer(const std::string& name, const nlohmann::json& reply) {
+    commands.add(name, Runs::main, [reply](App&, const Call&) -> CommandResult { return JsonText::of(reply); });
+  }
+
+  nlohmann::json script(const std::string& body) { return run_script(view, body); }
+
+  // A key press and release through the web view's own key handling.
+  void press(guint keyval, GdkModifierType modifiers) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), keyval, &keys,
+                                      &count);
+    ASSERT_GT(count, 0);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(window));
+      event->key.send_event = TRUE;
+      event->key.time = GDK_CURRENT_TIME;
+      event->key.state = modifiers;
+      event->key.keyval = keyval;
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+      gtk_widget_event(GTK_WIDGET(view), event);
+      gdk_event_free(event);
+    }
+    g_free(keys);
+  }
+
+  std::unique_ptr<QueuedMainThread> main_thread;
+  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WebViewHost> host;
+  std::unique_ptr<GtkWindowSystem> windows;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Bridge> bridge;
+  CommandTable commands;
+  std::atomic<int> reopened{0};
+  WebKitWebView* view = nullptr;
+};
+
+TEST_F(PanelPageInWebKit, CtrlZReachesThePageAndTakesTheUndoOffer) {
+  ASSERT_EQ(script(R"(document.querySelector('button[aria-label="Complete"]').click(); return true;)"), true);
+  ASSERT_TRUE(spin_until([&] { return script("return !!document.querySelector('[aria-keyshortcuts]');") == true; }));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  press(GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+  press(GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_TRUE(spin_until([&] { return reopened.load() == 1; }));
+  EXPECT_TRUE(spin_until([&] { return script("return !!document.querySelector('[aria-keyshortcuts]');") == false; }));
+}
+
+TEST_F(PanelPageInWebKit, PastedEmojiStopAtTheTitleLimitWithoutSplittingOne) {
+  std::string emoji;
+  for (int i = 0; i < 150; ++i) emoji += "\xF0\x9F\x8E\x89";  // U+1F389, two UTF-16 units
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), emoji.c_str(), -1);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  ASSERT_EQ(script(R"(document.querySelector('input[aria-label="Add an item"]').focus(); return true;)"), true);
+  webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
+
+  nlohmann::json value;
+  EXPECT_TRUE(spin_until([&] {
+    value = script(R"(const v = document.querySelector('input[aria-label="Add an item"]').value;
+                      return {length: v.length, whole: v.isWellFormed()};)");
+    return value.value("length", 0) > 0;
+  }));
+  EXPECT_EQ(value, (nlohmann::json{{"length", 200}, {"whole", true}}));
+}
+
+}  // namespace
+}  // namespace tovlane::desktop
