@@ -125,6 +125,11 @@ TEST_F(PanelPageInWebKit, CtrlZReachesThePageAndTakesTheUndoOffer) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
 
   press(GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+  // Two frames after the press the page has drawn whatever it did with it.
+  EXPECT_EQ(script(R"(await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+                      return !!document.querySelector('[aria-keyshortcuts]');)"),
+            true);
+  EXPECT_EQ(reopened.load(), 0);
   press(GDK_KEY_z, GDK_CONTROL_MASK);
   EXPECT_TRUE(spin_until([&] { return reopened.load() == 1; }));
   EXPECT_TRUE(spin_until([&] { return script("return !!document.querySelector('[aria-keyshortcuts]');") == false; }));
