@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/app/config.h"
 #include "desktop/framework/bridge.h"
@@ -51,6 +52,10 @@ class PanelPageInWebKit : public ::testing::Test {
     answer("window_grows_up", false);
     answer("set_mode", nullptr);
     answer("complete_item", nullptr);
+    commands.add("add_item", Runs::main, [this](App&, const Call& call) -> CommandResult {
+      added.push_back(call.args);
+      return JsonText::of(kItemId);
+    });
     commands.add("reopen_item", Runs::main, [this](App&, const Call&) -> CommandResult {
       ++reopened;
       return JsonText::null();
@@ -66,6 +71,8 @@ class PanelPageInWebKit : public ::testing::Test {
     spec.inner_size = {360, 200};
     ASSERT_TRUE(windows->create_window(spec).ok());
     view = host->view("main");
+    // Away from the corner where other display tests' windows appear.
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), 860, 480);
     ASSERT_TRUE(wait_for_bridge(view));
     ASSERT_TRUE(spin_until([&] { return script("return document.querySelector('[data-mode]')?.dataset.mode;") == "glance"; }));
     // The pointer is over the panel: the add field shows.
@@ -116,6 +123,7 @@ class PanelPageInWebKit : public ::testing::Test {
   std::unique_ptr<Bridge> bridge;
   CommandTable commands;
   std::atomic<int> reopened{0};
+  std::vector<nlohmann::json> added;  // arguments of each add_item
   WebKitWebView* view = nullptr;
 };
 
@@ -150,6 +158,56 @@ TEST_F(PanelPageInWebKit, PastedEmojiStopAtTheTitleLimitWithoutSplittingOne) {
     return value.value("length", 0) > 0;
   }));
   EXPECT_EQ(value, (nlohmann::json{{"length", 200}, {"whole", true}}));
+}
+
+// A small window that offers a link as "text/uri-list", as a browser or a
+// file manager does.
+GtkWidget* link_source_window(int x, int y) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 80, 40);
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  GtkWidget* box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), box);
+  GtkTargetEntry target = {const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  using DataGet = void (*)(GtkWidget*, GdkDragContext*, GtkSelectionData*, guint, guint, gpointer);
+  DataGet offer_link = [](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+    const gchar* uris[] = {"https://example.org/guide", nullptr};
+    gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
+  };
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(offer_link), nullptr);
+  gtk_widget_show_all(window);
+  return window;
+}
+
+// The root position of a widget's top-left corner.
+GdkPoint origin_of(GtkWidget* widget) {
+  GdkPoint point{0, 0};
+  gdk_window_get_origin(gtk_widget_get_window(widget), &point.x, &point.y);
+  return point;
+}
+
+TEST_F(PanelPageInWebKit, ALinkDraggedFromAnotherWindowAddsAnItem) {
+  GtkWidget* source = link_source_window(1160, 120);
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(source) && origin_of(source).x > 0; }));
+  GtkWidget* panel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  ASSERT_TRUE(spin_until([&] { return origin_of(panel).x > 0; }));
+  const GdkPoint from = origin_of(source);
+  const GdkPoint to = origin_of(GTK_WIDGET(view));
+  // The pointer presses in the source, moves into the panel and lets go;
+  // the pauses give the two windows' drag protocol time to answer.
+  const std::string moves = "xdotool mousemove " + std::to_string(from.x + 20) + " " + std::to_string(from.y + 20) +
+                            " mousedown 1 sleep 0.1 mousemove " + std::to_string(from.x + 30) + " " +
+                            std::to_string(from.y + 25) + " sleep 0.1 mousemove " + std::to_string(to.x + 150) + " " +
+                            std::to_string(to.y + 60) + " sleep 0.2 mousemove " + std::to_string(to.x + 160) + " " +
+                            std::to_string(to.y + 62) + " sleep 0.3 mouseup 1";
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_command_line_async(moves.c_str(), &error)) << (error ? error->message : "");
+  EXPECT_TRUE(spin_until([&] { return !added.empty(); }));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0], (nlohmann::json{{"title", "https://example.org/guide"},
+                                      {"description", "https://example.org/guide"}}));
+  gtk_widget_destroy(source);
 }
 
 }  // namespace
