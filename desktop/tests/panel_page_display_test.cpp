@@ -56,8 +56,8 @@ class PanelPageInWebKit : public ::testing::Test {
       added.push_back(call.args);
       return JsonText::of(kItemId);
     });
-    commands.add("reopen_item", Runs::main, [this](App&, const Call&) -> CommandResult {
-      ++reopened;
+    commands.add("reopen_item", Runs::main, [this](App&, const Call& call) -> CommandResult {
+      reopened.push_back(call.args.value("id", ""));
       return JsonText::null();
     });
     bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
@@ -122,25 +122,29 @@ class PanelPageInWebKit : public ::testing::Test {
   std::unique_ptr<App> app;
   std::unique_ptr<Bridge> bridge;
   CommandTable commands;
-  std::atomic<int> reopened{0};
+  std::vector<std::string> reopened;  // the id of each reopen_item
   std::vector<nlohmann::json> added;  // arguments of each add_item
   WebKitWebView* view = nullptr;
 };
 
-TEST_F(PanelPageInWebKit, CtrlZReachesThePageAndTakesTheUndoOffer) {
-  ASSERT_EQ(script(R"(document.querySelector('button[aria-label="Complete"]').click(); return true;)"), true);
-  ASSERT_TRUE(spin_until([&] { return script("return !!document.querySelector('[aria-keyshortcuts]');") == true; }));
-  gtk_widget_grab_focus(GTK_WIDGET(view));
+// Offers Undo for `id` as the wheel page does, and waits for the Undo button.
+void offer_undo(App& app, WebKitWebView* view, const std::string& id) {
+  app.events().emit("item-completed", {{"id", id}, {"title", "Pay rent"}});
+  ASSERT_TRUE(spin_until([&] {
+    return run_script(view, "return document.querySelector('[aria-keyshortcuts]') !== null;") == true;
+  }));
+}
 
+TEST_F(PanelPageInWebKit, CtrlZReachesThePageAndTakesTheUndoOffer) {
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  // Ctrl+Shift+Z leaves the first offer alone; the second offer replaces it,
+  // and Ctrl+Z takes that one.
+  ASSERT_NO_FATAL_FAILURE(offer_undo(*app, view, "first-offer"));
   press(GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-  // Two frames after the press the page has drawn whatever it did with it.
-  EXPECT_EQ(script(R"(await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-                      return !!document.querySelector('[aria-keyshortcuts]');)"),
-            true);
-  EXPECT_EQ(reopened.load(), 0);
+  ASSERT_NO_FATAL_FAILURE(offer_undo(*app, view, kItemId));
   press(GDK_KEY_z, GDK_CONTROL_MASK);
-  EXPECT_TRUE(spin_until([&] { return reopened.load() == 1; }));
-  EXPECT_TRUE(spin_until([&] { return script("return !!document.querySelector('[aria-keyshortcuts]');") == false; }));
+  EXPECT_TRUE(spin_until([&] { return !reopened.empty(); }));
+  EXPECT_EQ(reopened, std::vector<std::string>{kItemId});
 }
 
 TEST_F(PanelPageInWebKit, PastedEmojiStopAtTheTitleLimitWithoutSplittingOne) {

@@ -1,6 +1,6 @@
 // The context menu at the left of the top-ten header: shows the active
 // context and switches it.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { colourClass } from "../lib/colours.js";
 import { CheckIcon, ChevronIcon } from "../lib/icons.jsx";
 import { ContextDot, FOCUS_RING } from "./controls.jsx";

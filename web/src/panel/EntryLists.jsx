@@ -1,5 +1,5 @@
 // The snoozed and completed sections of the top-ten list.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from "../lib/react_hooks.js";
 import { completedItems } from "../lib/commands.js";
 import { snoozeUntilLabel } from "../lib/dates.js";
 import { ITEMS_CHANGED } from "../lib/events.js";

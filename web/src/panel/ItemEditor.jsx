@@ -1,6 +1,6 @@
 // The editor that takes an item's row: title, next actions, notes, context,
 // and Delete, Cancel and Save.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
 import { editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";

@@ -2,7 +2,7 @@
 // and add. Each change is sent as it is made.
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect, useState } from "react";
+import { useEffect, useState } from "../lib/react_hooks.js";
 import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
 import { CheckButton, editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";

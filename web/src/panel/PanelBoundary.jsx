@@ -1,6 +1,6 @@
 // Catches a failed drawing of the panel's views: the page shows the minimal
 // dot instead and tries again with the next snapshot.
-import { Component } from "react";
+import { Component } from "../lib/react_hooks.js";
 
 export class PanelBoundary extends Component {
   state = { failedWith: null };

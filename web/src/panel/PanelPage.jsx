@@ -1,6 +1,6 @@
 // The panel page: owns the display mode, answers the host's events and hands
 // the list operations to the glance and top-ten views.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "../lib/react_hooks.js";
 import * as commands from "../lib/commands.js";
 import { onItemCompleted } from "../lib/events.js";
 import { activeContextView, useSnapshot } from "../lib/snapshot.js";

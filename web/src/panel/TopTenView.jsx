@@ -3,7 +3,7 @@
 // sections, and the add field.
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
 import { nextAction } from "../lib/actions.js";
 import { ChevronIcon, CheckIcon, GripIcon, InfoIcon, PinIcon } from "../lib/icons.jsx";
 import { ContextMenu } from "./ContextMenu.jsx";

@@ -1,5 +1,5 @@
 // The small controls that the glance and top-ten views share.
-import { useRef, useState } from "react";
+import { useRef, useState } from "../lib/react_hooks.js";
 import { actionProgress } from "../lib/actions.js";
 import { CheckIcon, ChevronIcon, WheelIcon } from "../lib/icons.jsx";
 import { cutToUnits, limits } from "../lib/text.js";

@@ -1,5 +1,5 @@
 // The offer to undo a completion: one item at a time, for six seconds.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { reopenItem } from "../lib/commands.js";
 
 export const UNDO_MS = 6000;

@@ -1,6 +1,6 @@
 // Subscribes once to a host event for the life of the component; the latest
 // handler is called, so handlers may read current state without resubscribing.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef } from "../lib/react_hooks.js";
 import { listen } from "../lib/events.js";
 
 export function useHostEvent(name, handler, accepts = () => true) {

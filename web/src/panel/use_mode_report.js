@@ -1,6 +1,6 @@
 // Tells the host the size the panel needs: `set_mode` after the first render
 // and whenever one of its four values changes, never otherwise.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { setMode, windowGrowsUp } from "../lib/commands.js";
 import { isFlag } from "./payloads.js";
 import { useHostEvent } from "./use_host_event.js";

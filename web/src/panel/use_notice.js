@@ -1,5 +1,5 @@
 // The short "Added as #N" line after an add; a later one replaces it.
-import { useRef, useState } from "react";
+import { useRef, useState } from "../lib/react_hooks.js";
 import { useTimers } from "./use_host_event.js";
 
 export const NOTICE_MS = 1800;

@@ -1,6 +1,6 @@
 // Shows a due nudge: opens the panel, asks the host to jiggle it after
 // 60 ms, flashes the frame for 1.5 s and holds the panel open for 6 s.
-import { useState } from "react";
+import { useState } from "../lib/react_hooks.js";
 import { nudge } from "../lib/commands.js";
 import { mayNudge } from "./panel_state.js";
 import { isNudgeDue } from "./payloads.js";

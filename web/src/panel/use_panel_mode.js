@@ -1,6 +1,6 @@
 // The panel's mode state and the host events that move it: the pointer (its
 // leaving counts after 400 ms), focus, the show-or-hide toggle and the wheel.
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useReducer, useRef } from "../lib/react_hooks.js";
 import { initialPanelState, panelReducer } from "./panel_state.js";
 import { isFlag } from "./payloads.js";
 import { useHostEvent, useLatest, useTimers } from "./use_host_event.js";

@@ -1,5 +1,5 @@
 // Opens an item's wheel when the pointer rests 250 ms on its wheel spot.
-import { useRef } from "react";
+import { useRef } from "../lib/react_hooks.js";
 import { openWheel } from "../lib/commands.js";
 import { isPointOrNone } from "./payloads.js";
 import { useHostEvent, useTimers } from "./use_host_event.js";
