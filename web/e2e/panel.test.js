@@ -135,7 +135,7 @@ test("pointer, focus, toggle and nudge paths size the panel through set_mode", a
   await rig.fakeEvent("nudge-due", { forced: false }); // the pointer is inside
   await rig.fakeEvent("pointer", false);
   await panel.clock.runFor(400);
-  await waitForMode("minimal");
+  await rig.until(() => modesSince(from).length >= 2, "the glance and the dot again");
   assert.deepEqual(modesSince(from).map((args) => args.mode), ["glance", "minimal"]);
   assert.equal(rig.callsOf("nudge").length, 0);
 

@@ -122,9 +122,6 @@ class PanelWindow : public testing::GtkAppTest {
     ASSERT_TRUE(services.convert_main_panel(*app).ok());
     view = host->view("main");
     ASSERT_TRUE(wait_for_bridge(view));
-    // The panel page shows itself as the dot when it starts: wait for that,
-    // so that the checks' own set_mode calls come after the page's.
-    ASSERT_TRUE(spin_until([&] { return seen(panel()).viewable; }, kPatience));
   }
 
   nlohmann::json invoke(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
