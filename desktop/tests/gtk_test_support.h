@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,11 @@ class GtkAppTest : public ::testing::Test {
     app = std::make_unique<App>(
         App::Parts{*main_thread, *workers, *host, *windows, std::move(environment), "app.tovlane", nullptr,
                    std::make_shared<GlibTimers>()});
-    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
+    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) {
+      const bool known = commands.invoke(a, call);
+      if (known && heard) heard(call);
+      return known;
+    });
     host->set_bridge(bridge.get());
   }
 
@@ -47,6 +52,8 @@ class GtkAppTest : public ::testing::Test {
   }
 
   CommandTable commands;
+  // Sees each call the table took, once a main command has answered it.
+  std::function<void(const Call&)> heard;
   std::unique_ptr<QueuedMainThread> main_thread;
   std::unique_ptr<WorkerPool> workers;
   std::unique_ptr<WebViewHost> host;

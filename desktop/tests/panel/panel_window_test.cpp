@@ -3,6 +3,10 @@
 // beside a dock or at scale 2. The page changes the display mode through the
 // bridge, as the panel page does; xwininfo, xprop and xdotool report what a
 // user would see. Every check waits for its condition.
+//
+// The window shows the real panel page, which reports its own mode once it
+// has drawn: each check waits for that report before it drives the window,
+// so that the page's report never lands after the check's own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +25,8 @@
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_window_system.h"
 #include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/state/lists.h"
+#include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
@@ -98,6 +104,10 @@ class PanelWindow : public testing::GtkAppTest {
     fs::remove_all(root);
     fs::create_directories(root / "app.tovlane");
     commands = build_command_table();
+    heard = [this](const Call& call) {
+      calls.emplace_back(call.name, call.args_text.empty() ? call.args
+                                                           : nlohmann::json::parse(call.args_text, nullptr, false));
+    };
     const std::string data_home = root.string();
     ASSERT_NO_FATAL_FAILURE(start_app(WebViewHost::Options{embedded_pages(), kSecurityPolicy, {}, true},
                                       [data_home](const char* name) -> std::optional<std::string> {
@@ -114,14 +124,46 @@ class PanelWindow : public testing::GtkAppTest {
   }
 
   // As start-up does: the configuration's hidden main window, the placement
-  // state from the anchor file (if any), then the conversion.
-  void start(const std::optional<std::string>& anchor_file = std::nullopt) {
+  // state from the anchor file (if any), then the conversion. Returns once
+  // the page has reported the mode for what it draws: with no list, the
+  // empty page's; with `list_rows`, the mode for that many glance rows.
+  void start(const std::optional<std::string>& anchor_file = std::nullopt, int list_rows = 0) {
     if (anchor_file) std::ofstream(root / "app.tovlane" / window::kAnchorFileName) << *anchor_file;
     ASSERT_TRUE(windows->create_window(build_app_config().main_window).ok());
     ASSERT_TRUE(services.load_placement(*app).ok());
     ASSERT_TRUE(services.convert_main_panel(*app).ok());
     view = host->view("main");
     ASSERT_TRUE(wait_for_bridge(view));
+    ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"rows", list_rows}}); }, kPatience))
+        << "the page reported no mode for " << list_rows << " rows";
+  }
+
+  // Whether the host has answered a call named `name` whose arguments hold `args`.
+  bool heard_call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) const {
+    auto holds = [&](const nlohmann::json& given) {
+      if (!given.is_object()) return false;
+      for (const auto& [key, value] : args.items())
+        if (!given.contains(key) || given[key] != value) return false;
+      return true;
+    };
+    for (const auto& [called, given] : calls)
+      if (called == name && holds(given)) return true;
+    return false;
+  }
+
+  // A list in the app's data folder holding one item, for the page and the
+  // wheel to read; gives the item's id.
+  std::string hold_one_item(const std::string& title) {
+    auto facade = memory_list_opener()(root / "app.tovlane" / "tovlane.db");
+    if (!facade.ok()) {
+      ADD_FAILURE() << facade.error();
+      return "";
+    }
+    auto id = facade->add(title, std::nullopt, true, std::nullopt);
+    EXPECT_TRUE(id.ok());
+    app->state().manage(std::make_shared<Lists>(
+        Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade))}));
+    return id.ok() ? id->to_string() : "";
   }
 
   nlohmann::json invoke(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
@@ -195,6 +237,7 @@ class PanelWindow : public testing::GtkAppTest {
 
   fs::path root;
   StartupServices services;
+  std::vector<std::pair<std::string, nlohmann::json>> calls;  // each answered page call, with its arguments
   WebKitWebView* view = nullptr;
   GtkWidget* other = nullptr;
   GtkWidget* backdrop = nullptr;
@@ -359,12 +402,15 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
  protected:
   // A glance panel at (910, 10) with the pointer tick running; the page
   // keeps every event named in `events`.
-  void start_tracking(const std::vector<std::string>& events) {
-    ASSERT_NO_FATAL_FAILURE(start());
+  void start_tracking(const std::vector<std::string>& events, int list_rows = 0) {
+    ASSERT_NO_FATAL_FAILURE(start(std::nullopt, list_rows));
     ASSERT_EQ(run_script(view, "window.__seen = []; for (const name of " + nlohmann::json(events).dump() +
                                    ") await window.__TOVLANE__.listen(name, (e) => window.__seen.push([name, "
                                    "e.payload])); return true;"),
               true);
+    // Away from the panel, wherever the last check left it: the page opens
+    // its glance for a pointer over it.
+    run("xdotool mousemove 640 790");
     window::track_pointer(*app);
     set_mode("glance", 3, 1, false);
     ASSERT_TRUE(shows({910, 10, 360, 202, true}));
@@ -413,20 +459,29 @@ TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
   EXPECT_FALSE(fs::exists(anchor_file()));
 }
 
-TEST_F(PointerUnderOpenbox, ARealDragBecomesTheNewAnchor) {
+TEST_F(PointerUnderOpenbox, APressOnThePageDragsThePanelToItsNewAnchor) {
   start_tracking({"grows-up"});
-  // As the panel page does: a press on the panel opens the drag window,
-  // then hands the window to the window manager.
-  ASSERT_EQ(run_script(view, R"(
-    window.__dragging = false;
-    document.addEventListener("mousedown", async () => {
-      await window.__TOVLANE__.invoke("begin_drag", {});
-      await window.__TOVLANE__.startDragging();
-      window.__dragging = true;
-    });
-    return true;)"), true);
-  run("xdotool mousemove 930 30 mousedown 1");
-  ASSERT_TRUE(spin_until([&] { return run_script(view, "return window.__dragging;") == true; }, kPatience));
+  // The pointer comes in and the page opens its glance; the check then sizes
+  // the panel as before.
+  run("xdotool mousemove 930 30");
+  ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "glance"}, {"rows", 0}}); }, kPatience));
+  set_mode("glance", 3, 1, false);
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  // The page's own press handler: begin_drag, then the bridge's drag, which
+  // hands the pointer to the window manager. The pointer stays put, so the
+  // panel sees it leave only when the window manager takes it.
+  bool taken = false;
+  const gulong watch = g_signal_connect(
+      host->window("main"), "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return FALSE;
+      }),
+      &taken);
+  run("xdotool mousedown 1");
+  const bool dragging = spin_until([&] { return heard_call("begin_drag") && taken; }, kPatience);
+  g_signal_handler_disconnect(host->window("main"), watch);
+  ASSERT_TRUE(dragging) << (heard_call("begin_drag") ? "the window manager did not take the pointer"
+                                                     : "the page sent no begin_drag");
   // In steps, as a hand moves, in one command so that the drag window
   // (1.5 s from the press, renewed by each move) cannot close mid-way.
   std::string moves = "xdotool";
@@ -448,10 +503,11 @@ TEST_F(PointerUnderOpenbox, ARealDragBecomesTheNewAnchor) {
   EXPECT_EQ(got.back(), nlohmann::json::array({"grows-up", true})) << got;
 }
 
-// Off until this check's app holds a list: the wheel page now closes itself
-// for an item the list does not hold, so the wheel never stays shown here.
-TEST_F(PointerUnderOpenbox, DISABLED_TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
-  start_tracking({"wheel-open", "wheel-shown"});
+// The wheel page closes itself for an item the list does not hold: the app
+// holds a list with the item the wheel opens for.
+TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
+  const std::string item = hold_one_item("Water the plants");
+  start_tracking({"wheel-open", "wheel-shown"}, 1);
   ASSERT_TRUE(services.create_wheel(*app).ok());
   unsigned long wheel = 0;
   show_other_window();
@@ -459,7 +515,7 @@ TEST_F(PointerUnderOpenbox, DISABLED_TheWheelOpensAboveThePanelWithoutTakingTheF
     SCOPED_TRACE(panel_active ? "panel active at open" : "another window active at open");
     if (panel_active) activate(panel());
     const std::string before = active_window();
-    EXPECT_EQ(invoke("open_wheel", {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}}),
+    EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}),
               nullptr);
     wheel = xid_of(host->window("wheel"));
     Seen last;
@@ -481,11 +537,11 @@ TEST_F(PointerUnderOpenbox, DISABLED_TheWheelOpensAboveThePanelWithoutTakingTheF
     }
   }
   const std::pair<std::string, nlohmann::json> opened = {
-      "wheel-open", {{"itemId", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 150.0}, {"y", 24.0}, {"up", false}}};
+      "wheel-open", {{"itemId", item}, {"x", 150.0}, {"y", 24.0}, {"up", false}}};
   EXPECT_EQ(seen_events(6), events({opened, {"wheel-shown", true}, {"wheel-shown", false}, opened,
                                     {"wheel-shown", true}, {"wheel-shown", false}}));
   show_backdrop();
-  EXPECT_EQ(invoke("open_wheel", {{"id", "123e4567-e89b-42d3-a456-426614174000"}, {"x", 100}, {"y", 60}}), nullptr);
+  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
   ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
   picture("wheel-over-panel", 1000, 150);
 }
