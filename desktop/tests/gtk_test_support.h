@@ -62,6 +62,11 @@ class GtkAppTest : public ::testing::Test {
   std::unique_ptr<Bridge> bridge;
 };
 
+// A call's arguments as JSON: a page's calls carry them as text.
+inline nlohmann::json args_of(const Call& call) {
+  return call.args_text.empty() ? call.args : nlohmann::json::parse(call.args_text, nullptr, false);
+}
+
 // Runs the default main loop until `done` holds or `timeout` passes.
 template <class F>
 bool spin_until(F done, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {

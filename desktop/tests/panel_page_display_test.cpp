@@ -37,31 +37,23 @@ nlohmann::json one_pinned_item() {
           {"newItems", {{"placement", "bottom"}, {"pinned", false}}}};
 }
 
-class PanelPageInWebKit : public ::testing::Test {
+class PanelPageInWebKit : public testing::GtkAppTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display: run inside scripts/desktop-session";
-    main_thread = make_glib_main_thread();
-    workers = std::make_unique<WorkerPool>(1);
-    host = std::make_unique<WebViewHost>(
-        *main_thread, WebViewHost::Options{embedded_pages(), kSecurityPolicy, [](const std::string&) {}, true});
-    windows = std::make_unique<GtkWindowSystem>(*main_thread, *host);
-    app = std::make_unique<App>(App::Parts{*main_thread, *workers, *host, *windows, process_environment(),
-                                           "app.tovlane"});
+    ASSERT_NO_FATAL_FAILURE(start_app(
+        WebViewHost::Options{embedded_pages(), kSecurityPolicy, [](const std::string&) {}, true}, process_environment()));
     answer("snapshot", one_pinned_item());
     answer("window_grows_up", false);
     answer("set_mode", nullptr);
     answer("complete_item", nullptr);
     commands.add("add_item", Runs::main, [this](App&, const Call& call) -> CommandResult {
-      added.push_back(call.args);
+      added.push_back(testing::args_of(call));
       return JsonText::of(kItemId);
     });
     commands.add("reopen_item", Runs::main, [this](App&, const Call& call) -> CommandResult {
-      reopened.push_back(call.args.value("id", ""));
+      reopened.push_back(testing::args_of(call).value("id", ""));
       return JsonText::null();
     });
-    bridge = std::make_unique<Bridge>(*app, [this](App& a, Call& call) { return commands.invoke(a, call); });
-    host->set_bridge(bridge.get());
 
     WindowSpec spec;
     spec.label = "main";
@@ -78,11 +70,6 @@ class PanelPageInWebKit : public ::testing::Test {
     // The pointer is over the panel: the add field shows.
     app->events().emit("pointer", true);
     ASSERT_TRUE(spin_until([&] { return script("return !!document.querySelector('input:not([hidden] *)');") == true; }));
-  }
-
-  void TearDown() override {
-    workers.reset();
-    host.reset();
   }
 
   void answer(const std::string& name, const nlohmann::json& reply) {
@@ -115,13 +102,6 @@ class PanelPageInWebKit : public ::testing::Test {
     g_free(keys);
   }
 
-  std::unique_ptr<QueuedMainThread> main_thread;
-  std::unique_ptr<WorkerPool> workers;
-  std::unique_ptr<WebViewHost> host;
-  std::unique_ptr<GtkWindowSystem> windows;
-  std::unique_ptr<App> app;
-  std::unique_ptr<Bridge> bridge;
-  CommandTable commands;
   std::vector<std::string> reopened;  // the id of each reopen_item
   std::vector<nlohmann::json> added;  // arguments of each add_item
   WebKitWebView* view = nullptr;
@@ -242,8 +222,13 @@ TEST_F(PanelPageInWebKit, ALinkDraggedFromAnotherWindowAddsAnItem) {
   ASSERT_TRUE(spin_until([&] { return pressed; })) << "the source saw no press";
   ASSERT_TRUE(xdotool("mousemove" + at(from.x + 40, from.y + 30)));
   ASSERT_TRUE(spin_until([&] { return drag != nullptr; })) << "no drag began";
-  ASSERT_TRUE(xdotool("mousemove" + at(to.x + 150, to.y + 60)));
-  ASSERT_TRUE(spin_until([&] { return script("return window.__dragOver;") == true; })) << "the page saw no drag";
+  // Entering the panel, then moving over it until the page has seen the drag.
+  int step = 0;
+  ASSERT_TRUE(spin_until([&] {
+    xdotool("mousemove" + at(to.x + 150 + step % 2, to.y + 60));
+    ++step;
+    return script("return window.__dragOver;") == true;
+  })) << "the page saw no drag";
   // The panel's answer reaches the source before the button is let go.
   ASSERT_TRUE(spin_until([&] { return gdk_drag_context_get_selected_action(drag) != 0; }))
       << "the panel did not accept the drag";

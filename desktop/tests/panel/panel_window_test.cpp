@@ -105,8 +105,7 @@ class PanelWindow : public testing::GtkAppTest {
     fs::create_directories(root / "app.tovlane");
     commands = build_command_table();
     heard = [this](const Call& call) {
-      calls.emplace_back(call.name, call.args_text.empty() ? call.args
-                                                           : nlohmann::json::parse(call.args_text, nullptr, false));
+      calls.emplace_back(call.name, testing::args_of(call));
     };
     const std::string data_home = root.string();
     ASSERT_NO_FATAL_FAILURE(start_app(WebViewHost::Options{embedded_pages(), kSecurityPolicy, {}, true},
