@@ -1,4 +1,14 @@
 // React for page modules outside this folder. Imported through here, React's
 // module interop stays inside the shared page module, so no page script needs
 // a runtime module of its own.
-export { Component, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+export {
+  Component,
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+} from "react";

@@ -2,7 +2,7 @@
 // is signed in as, how the last sync went, and signing out. The host does
 // the account work; the section sends the commands and shows the account
 // state that the host reports, with its own error line.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from "../lib/react_hooks.js";
 import { listen } from "../lib/events.js";
 import { accountViewFrom, otherListEmail, signedOutView, syncStatusText } from "./account.js";
 import { account, requestSignInLink, signInWithCode, signOut } from "./host.js";

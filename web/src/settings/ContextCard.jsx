@@ -1,6 +1,6 @@
 // One context: its name, colour and nudge interval, and for every context
 // but the default one its hours and a remove button that asks twice.
-import { useState } from "react";
+import { useState } from "../lib/react_hooks.js";
 import { colourClass, colourNames } from "../lib/colours.js";
 import { recolourContext, removeContext, renameContext, setContextNudge } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";

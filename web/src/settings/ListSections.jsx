@@ -1,6 +1,6 @@
 // The sections that show and change list settings: contexts, nudges, where
 // new items go, and the export. Each control goes through `attempt`.
-import { useState } from "react";
+import { useState } from "../lib/react_hooks.js";
 import { createContext, setNewItems, setNudgeInterval, setNudgeSound } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
 import { ContextCard } from "./ContextCard.jsx";

@@ -1,6 +1,6 @@
 // A context's weekly hours. Edits go to a working copy; a commit sends the
 // whole copy, and only while every window in it is valid.
-import { useState } from "react";
+import { useState } from "../lib/react_hooks.js";
 import { scheduleContext } from "../lib/commands.js";
 import { copyWindows, defaultWindow, describeWindow, toggleDay, weekDays, windowProblem } from "./schedule.js";
 import { fieldClass, quietButtonClass } from "./ui.jsx";

@@ -1,6 +1,6 @@
 // The settings window: one centred column of sections under the active
 // context's line and the page's error note.
-import { useCallback, useState } from "react";
+import { useCallback, useState } from "../lib/react_hooks.js";
 import { colourClass } from "../lib/colours.js";
 import { followSchedule } from "../lib/commands.js";
 import { activeContextView, useSnapshot } from "../lib/snapshot.js";

@@ -1,7 +1,7 @@
 // The global show-or-hide shortcut: shows it, records a new one from the
 // keyboard, and offers the default back. While recording, the host's
 // present shortcut is paused so that pressing it does not hide the panel.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { pauseToggleShortcut, setToggleShortcut, toggleShortcut } from "./host.js";
 import { DEFAULT_SHORTCUT_LABEL, readShortcut, recorderStep, shortcutViewFrom, SUPER_CODES } from "./shortcut.js";
 import { quietButtonClass } from "./ui.jsx";

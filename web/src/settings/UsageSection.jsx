@@ -1,6 +1,6 @@
 // Whether anonymous usage events are sent. The setting lives outside the
 // snapshot: the section reads it once and shows a change once accepted.
-import { useEffect, useState } from "react";
+import { useEffect, useState } from "../lib/react_hooks.js";
 import { setUsageSharing, usageSharing } from "./host.js";
 import { DEVICE } from "./texts.js";
 import { greyTextClass, TickRow } from "./ui.jsx";

@@ -1,7 +1,7 @@
 // The settings page's building blocks: sections, the error note and the
 // looks of its fields and buttons. Every control's orange focus ring comes
 // from the settings style sheet.
-import { useId } from "react";
+import { useId } from "../lib/react_hooks.js";
 import { ErrorBoundary } from "../lib/page.jsx";
 
 export const fieldClass = "rounded-md bg-black/30 px-2 py-1 text-zinc-100 ring-1 ring-white/10 placeholder:text-zinc-500";

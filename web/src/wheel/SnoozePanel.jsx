@@ -1,7 +1,7 @@
 // The snooze choices: three presets and a picked moment. The moment the
 // sub-panel opened fixes the presets and the earliest moment that may be
 // picked, however long it stays open.
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useRef, useState } from "../lib/react_hooks.js";
 import { snoozePresets, toLocalInputText } from "../lib/dates.js";
 import { pickedMoment } from "./picked.js";
 

@@ -1,7 +1,7 @@
 // A sub-panel's text field: takes the focus when it appears, stops at the
 // host's limit, and sends its text on Enter. The text stays until the
 // command succeeds, so nothing typed is lost to a refusal.
-import { useRef, useState } from "react";
+import { useRef, useState } from "../lib/react_hooks.js";
 import { cutToUnits } from "../lib/text.js";
 
 export function TextEntry({ placeholder, limit, send }) {

@@ -1,6 +1,6 @@
 // The wheel page: a half ring of quick actions for one item of the panel,
 // shown when the host opens the wheel and gone again once an action ends.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { nextAction } from "../lib/actions.js";
 import { closeWheel as sendCloseWheel, completeItem, setActionDone, snapshot as readSnapshot } from "../lib/commands.js";
 import { emitItemCompleted, listen } from "../lib/events.js";

@@ -1,5 +1,5 @@
 // The two lists a sub-panel shows: the item's notes and its open actions.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
 import { noteDateLabel } from "../lib/dates.js";
 
 function dateLabel(addedAt, now) {
