@@ -43,10 +43,19 @@ async function openPanel(options) {
   return panel;
 }
 
-// Stops the page's clock a moment from now; tests then move it by hand.
+// Stops the page's clock; tests then move it by hand. `pauseAt` stops the
+// clock before it moves it on: when the time asked for has passed by then
+// (a loaded machine), it refuses, and the stopped clock's own time serves.
 async function pauseClock(panel) {
-  const now = await panel.evaluate(() => Date.now());
-  await panel.clock.pauseAt(new Date(now + 50));
+  for (let tries = 0; ; tries++) {
+    const now = await panel.evaluate(() => Date.now());
+    try {
+      await panel.clock.pauseAt(new Date(now + 1));
+      return;
+    } catch (error) {
+      if (tries > 0 || !/past/.test(String(error))) throw error;
+    }
+  }
 }
 
 // Opens the top ten from the glance, with the pointer over the panel.
@@ -366,4 +375,32 @@ test("the context menu switches; Follow the schedule shows only when switched by
   const after = await snapshot();
   assert.equal(after.switchedByHand, false);
   assert.equal(after.activeContextId, null);
+});
+
+test("Complete in the wheel completes the item; the panel offers Undo with its title, and Ctrl+Z reopens it", async () => {
+  await emptyList();
+  const [id] = await addItems("Renew the lease", "Book a plumber");
+  await ok("pin_item", { id, pinned: true });
+  const panel = await openPanel();
+  // The wheel opens from a spot in the panel: the pointer is over it.
+  await rig.fakeEvent("pointer", true);
+  await panel.getByText("Renew the lease").waitFor();
+  // The offer runs on the page's clock: stopped, it stays until Ctrl+Z.
+  await pauseClock(panel);
+  const wheel = await rig.open("wheel.html");
+  await rig.fakeEvent("wheel-open", { itemId: id, x: 150, y: 24, up: false });
+  await wheel.getByRole("button", { name: "Complete", exact: true }).click();
+
+  await rig.until(() => rig.calls.some((call) => call.emit === "item-completed"), "item-completed from the wheel");
+  assert.deepEqual(rig.callsOf("complete_item").map((call) => [call.window, call.args]), [["wheel", { id }]]);
+  assert.equal((await snapshot()).items.some((item) => item.id === id), false);
+  assert.ok((await ok("completed_items")).some((item) => item.id === id));
+  await panel.locator("span.line-through", { hasText: "Renew the lease" }).waitFor();
+  await panel.getByRole("button", { name: "Undo" }).waitFor();
+
+  await panel.keyboard.press("Control+z");
+  await rig.waitForCalls("reopen_item", { window: "main" });
+  assert.deepEqual(rig.callsOf("reopen_item")[0].args, { id });
+  assert.ok((await snapshot()).items.some((item) => item.id === id));
+  await panel.getByRole("button", { name: "Undo" }).waitFor({ state: "detached" });
 });

@@ -48,9 +48,9 @@ test("glance: pins with captions and progress, the Undo line on row 0", async ()
 
   await panel.getByRole("button", { name: "Complete" }).first().click();
   await panel.getByRole("button", { name: "Undo" }).waitFor();
-  await rig.until(() => lastMode()?.rows === 2, "two rows after completing");
-  // Row 0 carries the Undo line instead of its caption.
-  assert.equal(lastMode().captions, 1);
+  // Row 0 carries the Undo line instead of its caption. The re-read list and
+  // the offer may reach the page in either order.
+  await rig.until(() => lastMode()?.rows === 2 && lastMode()?.captions === 1, "two rows, one caption");
   assert.ok(first);
   await rig.screenshot(panel, "panel-glance");
 });
