@@ -182,13 +182,16 @@ const std::string& fixture_database(int pending) {
   return built.emplace(pending, path).first->second;
 }
 
+void copy_fixture_to(int pending, const std::string& path) {
+  // The store's own backup writes one self-contained file (no WAL beside it).
+  store::Store store = must(store::Store::open(fixture_database(pending), no_session()));
+  must(store.back_up(path));
+}
+
 std::string copy_of_fixture(int pending) {
   static int copies = 0;
-  const std::string& source = fixture_database(pending);
   const std::string path = folder().file("copy-" + std::to_string(++copies) + ".db");
-  // The store's own backup writes one self-contained file (no WAL beside it).
-  store::Store store = must(store::Store::open(source, no_session()));
-  must(store.back_up(path));
+  copy_fixture_to(pending, path);
   return path;
 }
 

@@ -27,6 +27,9 @@ const std::string& fixture_database(int pending);
 // A fresh copy of the fixture database, removed with the temporary folder.
 std::string copy_of_fixture(int pending);
 
+// Writes a copy of the fixture database to `path`, which outlives the process.
+void copy_fixture_to(int pending, const std::string& path);
+
 // A facade over the database at `path`, with a fixed clock and seed.
 Tovlane open_facade(const std::string& path);
 

@@ -50,7 +50,7 @@ const CHROMIUM_FLAGS = [
 
 const WAIT_MS = Number(process.env.TOVLANE_RIG_WAIT_MS ?? 15_000);
 
-class Rig {
+export class Rig {
   constructor(name) {
     this.name = name;
     this.calls = []; // every call a page made, or the test made through the rig
@@ -62,8 +62,9 @@ class Rig {
     this.stopFollowing = new AbortController();
   }
 
-  async start() {
-    this.host = await TestHost.start();
+  // Options: `dataDir`, a data directory for the host (else a fresh one).
+  async start(options) {
+    this.host = await TestHost.start(options);
     mkdirSync(artefactsDir, { recursive: true });
     this.log = createWriteStream(join(artefactsDir, `${this.name}.log`));
     this.browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: CHROMIUM_FLAGS });
@@ -80,8 +81,9 @@ class Rig {
   }
 
   // Opens a page file in a window of its own. Options: `time` (the page
-  // clock's start; it runs on from there), `viewport` (else the window's size).
-  async open(file, { time = Date.now(), viewport } = {}) {
+  // clock's start; it runs on from there), `viewport` (else the window's size),
+  // `clock: false` to leave the page's own clock.
+  async open(file, { time = Date.now(), viewport, clock = true } = {}) {
     const window = WINDOWS[file];
     assert.ok(window, `no window shows ${file}`);
     const context = await this.browser.newContext({
@@ -90,7 +92,7 @@ class Rig {
       viewport: viewport ?? FIRST_SIZES[window],
       deviceScaleFactor: 1,
     });
-    await context.clock.install({ time });
+    if (clock) await context.clock.install({ time });
     const page = await context.newPage();
     page.window = window;
     page.problems = [];

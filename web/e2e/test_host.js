@@ -10,10 +10,11 @@ import { requireBuilt, testHostPath } from "./paths.js";
 const TOKEN_HEADER = "X-Test-Host-Token";
 
 export class TestHost {
-  static async start() {
+  // On a fresh data directory, or on `dataDir` as it stands.
+  static async start({ dataDir } = {}) {
     requireBuilt(testHostPath, "The test host");
     const dataRoot = await mkdtemp(join(tmpdir(), "tovlane-pages-"));
-    const child = spawn(testHostPath, ["--data-dir", join(dataRoot, "data")], {
+    const child = spawn(testHostPath, ["--data-dir", dataDir ?? join(dataRoot, "data")], {
       stdio: ["pipe", "pipe", "inherit"],
     });
     const ready = await new Promise((resolve, reject) => {
