@@ -2,7 +2,8 @@
 // host started on DATA_DIR (scripts/bench-pages puts the benchmarks' fixture
 // list there):
 //   - an `add_item`'s "items-changed" to the updated DOM, in the glance and in
-//     the top ten with the rest open, beside the `snapshot` command's own time;
+//     the top ten with the rest open, beside the `snapshot` command's own time,
+//     and the part of it after the rig answered the page's `snapshot`;
 //   - "pointer" true to the glance opened for it, drawn.
 // Prints the median and the 90th percentile of each, in milliseconds.
 //   node bench_panel.mjs DATA_DIR [ROUNDS]
@@ -51,7 +52,8 @@ async function watchPage(panel, event, check, argument) {
           observer.disconnect();
           stop();
           const dom = performance.now() - heardAt;
-          requestAnimationFrame(() => setTimeout(() => resolve({ dom, drawn: performance.now() - heardAt })));
+          const shownAt = Date.now();
+          requestAnimationFrame(() => setTimeout(() => resolve({ dom, shownAt, drawn: performance.now() - heardAt })));
         });
         observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
       });
@@ -63,21 +65,36 @@ async function watchPage(panel, event, check, argument) {
   );
 }
 
-// Adds an item at the top of the list, pinned, and times the page's update;
-// removes it again and waits until the page has dropped it.
+// When the rig last answered the panel page's `snapshot` (wall clock, as the
+// page's Date.now()).
+let snapshotAnsweredAt = 0;
+function noteSnapshotAnswers(rig) {
+  const call = rig.call.bind(rig);
+  rig.call = async (window, command, args) => {
+    const answer = await call(window, command, args);
+    if (window === "main" && command === "snapshot") snapshotAnsweredAt = Date.now();
+    return answer;
+  };
+}
+
+// Adds an item at the top of the list, pinned, and times the page's update
+// from "items-changed" and from the answer to the page's `snapshot`; removes
+// the item again and waits until the page has dropped it.
 async function timeAdds(rig, panel) {
   const dom = [];
+  const afterSnapshot = [];
   for (let round = 0; round < ROUNDS; round++) {
     const title = `Benchmark item ${round}`;
     await watchPage(panel, "items-changed", "hasText", title);
     const id = await ok(rig, "add_item", { title, description: null });
-    const { dom: shownAfter } = await panel.evaluate(() => window.__bench);
+    const { dom: shownAfter, shownAt } = await panel.evaluate(() => window.__bench);
     dom.push(shownAfter);
+    afterSnapshot.push(shownAt - snapshotAnsweredAt);
     await watchPage(panel, "items-changed", "lacksText", title);
     await ok(rig, "remove_item", { id });
     await panel.evaluate(() => window.__bench);
   }
-  return dom;
+  return { dom, afterSnapshot };
 }
 
 async function timeSnapshots(rig, panel) {
@@ -102,6 +119,7 @@ const lastMode = (rig) => rig.callsOf("set_mode", "main").at(-1)?.args;
 
 async function main() {
   const rig = new Rig("bench-panel");
+  noteSnapshotAnswers(rig);
   await rig.start({ dataDir });
   try {
     const panel = await rig.open("index.html", { clock: false });
@@ -109,13 +127,17 @@ async function main() {
     const list = await ok(rig, "snapshot");
     const pinned = list.items.filter((item) => item.pinned).length;
     console.log(`panel on ${list.items.length} items, ${pinned} pinned; ${ROUNDS} rounds each`);
+    // The fixture holds as many items as a list may: one goes, so that the adds fit.
+    await ok(rig, "remove_item", { id: list.items.at(-1).id });
     const before = list.newItems;
     await ok(rig, "set_new_items", { settings: { placement: "top", pinned: true } });
 
     const snapshots = await timeSnapshots(rig, panel);
     print("snapshot command (test host, over loopback HTTP)", snapshots.host);
     print("snapshot command (from the page, through the rig)", snapshots.page);
-    print("items-changed to the updated DOM: glance", await timeAdds(rig, panel));
+    const glance = await timeAdds(rig, panel);
+    print("items-changed to the updated DOM: glance", glance.dom);
+    print("  of which after the snapshot's answer (whole ms)", glance.afterSnapshot);
 
     // "pointer" true: the glance opens for the pointer (the add field shows).
     const pointer = [];
@@ -132,8 +154,10 @@ async function main() {
     await panel.getByRole("button", { name: "Show top 10" }).first().click();
     await rig.until(() => lastMode(rig)?.mode === "topTen", "the top ten");
     await panel.getByRole("button", { name: /more below the top 10$/ }).click();
-    await panel.getByRole("button", { name: "Drag " + list.items.at(-1).title, exact: true }).waitFor();
-    print("items-changed to the updated DOM: top ten, rest open", await timeAdds(rig, panel));
+    await panel.getByRole("button", { name: "Drag " + list.items.at(-2).title, exact: true }).waitFor();
+    const topTen = await timeAdds(rig, panel);
+    print("items-changed to the updated DOM: top ten, rest open", topTen.dom);
+    print("  of which after the snapshot's answer (whole ms)", topTen.afterSnapshot);
 
     await ok(rig, "set_new_items", { settings: before });
   } finally {
