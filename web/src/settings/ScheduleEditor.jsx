@@ -66,19 +66,20 @@ function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
 
 export function ScheduleEditor({ contextId, schedule, attempt }) {
   // The working copy follows the stored schedule whenever that changes, and
-  // otherwise keeps the user's edits across snapshot re-reads.
+  // otherwise keeps the user's edits across snapshot re-reads. The page's own
+  // last commit coming back is no change: edits made since it was sent stay.
   const storedKey = JSON.stringify(schedule);
-  const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule) }));
+  const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule), sent: null }));
   let windows = copy.windows;
   if (copy.key !== storedKey) {
-    windows = copyWindows(schedule);
-    setCopy({ key: storedKey, windows });
+    if (storedKey !== copy.sent) windows = copyWindows(schedule);
+    setCopy({ key: storedKey, windows, sent: null });
   }
 
-  const edit = (next) => setCopy({ key: storedKey, windows: next });
+  const edit = (next, sent = copy.sent) => setCopy({ key: storedKey, windows: next, sent });
   const commit = (next) => {
-    edit(next);
-    if (next.some((window) => windowProblem(window) !== null)) return;
+    if (next.some((window) => windowProblem(window) !== null)) return edit(next);
+    edit(next, JSON.stringify(next));
     attempt(() => scheduleContext(contextId, next));
   };
   const replaced = (index, window) => windows.map((w, i) => (i === index ? window : w));

@@ -65,6 +65,24 @@ describe("the schedule editor", () => {
     expect(bridge.argsOf("schedule_context")).toEqual([{ contextId: WORK, schedule: [{ days: [6, 7], start: "18:00", end: "24:00" }] }]);
     expect(container.textContent).toContain("18:00 to 24:00");
   });
+
+  test("its own commit read back keeps the edits made since; another stored change replaces them", async () => {
+    bridgeWith({});
+    const weekdays = [{ days: [1, 2, 3, 4, 5], start: "09:00", end: "17:30" }];
+    const editor = (schedule) => <ScheduleEditor contextId={WORK} schedule={schedule} attempt={attemptNow} />;
+    const { container, rerender } = render(editor(weekdays));
+    await click(byLabel(container, "Saturday"));
+    act(() => {
+      const field = byLabel(container, "End time");
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "06:00");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    // The list re-read after the Saturday commit arrives while the end is being typed.
+    rerender(editor([{ days: [1, 2, 3, 4, 5, 6], start: "09:00", end: "17:30" }]));
+    expect(byLabel(container, "End time").value).toBe("06:00");
+    rerender(editor([{ days: [7], start: "10:00", end: "12:00" }]));
+    expect(byLabel(container, "End time").value).toBe("12:00");
+  });
 });
 
 describe("replies that are not what the host sends count as failed reads", () => {
