@@ -24,7 +24,15 @@ export function pageBridgeScript() {
   "use strict";
   const post = window[${JSON.stringify(BINDING)}];
   delete window[${JSON.stringify(BINDING)}];
-  const shadow = { webkit: { messageHandlers: { tovlane: { postMessage: (text) => post(text) } } } };
+  // When the rig's last answer reached the page (performance.now()), for the
+  // panel's timings (web/tools/bench_panel.mjs).
+  let answeredAt = 0;
+  const answered = (value) => {
+    answeredAt = performance.now();
+    return value;
+  };
+  const shadow = { webkit: { messageHandlers: { tovlane: { postMessage: (text) => post(text).then(answered) } } } };
+  Object.defineProperty(window, "__tovlaneRigAnsweredAt", { get: () => answeredAt, configurable: false });
   (function (window) {
 ${hostBridgeScript()}
   })(shadow);

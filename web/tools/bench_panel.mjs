@@ -3,7 +3,7 @@
 // list there):
 //   - an `add_item`'s "items-changed" to the updated DOM, in the glance and in
 //     the top ten with the rest open, beside the `snapshot` command's own time,
-//     and the part of it after the rig answered the page's `snapshot`;
+//     and the part of it after the answer to the page's `snapshot` reached it;
 //   - "pointer" true to the glance opened for it, drawn.
 // Prints the median and the 90th percentile of each, in milliseconds.
 //   node bench_panel.mjs DATA_DIR [ROUNDS]
@@ -51,9 +51,10 @@ async function watchPage(panel, event, check, argument) {
           if (heardAt === undefined || !checks[checkName]()) return;
           observer.disconnect();
           stop();
-          const dom = performance.now() - heardAt;
-          const shownAt = Date.now();
-          requestAnimationFrame(() => setTimeout(() => resolve({ dom, shownAt, drawn: performance.now() - heardAt })));
+          const now = performance.now();
+          const dom = now - heardAt;
+          const afterAnswer = now - window.__tovlaneRigAnsweredAt;
+          requestAnimationFrame(() => setTimeout(() => resolve({ dom, afterAnswer, drawn: performance.now() - heardAt })));
         });
         observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
       });
@@ -65,20 +66,9 @@ async function watchPage(panel, event, check, argument) {
   );
 }
 
-// When the rig last answered the panel page's `snapshot` (wall clock, as the
-// page's Date.now()).
-let snapshotAnsweredAt = 0;
-function noteSnapshotAnswers(rig) {
-  const call = rig.call.bind(rig);
-  rig.call = async (window, command, args) => {
-    const answer = await call(window, command, args);
-    if (window === "main" && command === "snapshot") snapshotAnsweredAt = Date.now();
-    return answer;
-  };
-}
-
 // Adds an item at the top of the list, pinned, and times the page's update
-// from "items-changed" and from the answer to the page's `snapshot`; removes
+// from "items-changed" and from the moment the answer to the page's
+// `snapshot` (the last answer before the update) reached the page; removes
 // the item again and waits until the page has dropped it.
 async function timeAdds(rig, panel) {
   const dom = [];
@@ -87,9 +77,9 @@ async function timeAdds(rig, panel) {
     const title = `Benchmark item ${round}`;
     await watchPage(panel, "items-changed", "hasText", title);
     const id = await ok(rig, "add_item", { title, description: null });
-    const { dom: shownAfter, shownAt } = await panel.evaluate(() => window.__bench);
+    const { dom: shownAfter, afterAnswer } = await panel.evaluate(() => window.__bench);
     dom.push(shownAfter);
-    afterSnapshot.push(shownAt - snapshotAnsweredAt);
+    afterSnapshot.push(afterAnswer);
     await watchPage(panel, "items-changed", "lacksText", title);
     await ok(rig, "remove_item", { id });
     await panel.evaluate(() => window.__bench);
@@ -119,7 +109,6 @@ const lastMode = (rig) => rig.callsOf("set_mode", "main").at(-1)?.args;
 
 async function main() {
   const rig = new Rig("bench-panel");
-  noteSnapshotAnswers(rig);
   await rig.start({ dataDir });
   try {
     const panel = await rig.open("index.html", { clock: false });
@@ -137,7 +126,7 @@ async function main() {
     print("snapshot command (from the page, through the rig)", snapshots.page);
     const glance = await timeAdds(rig, panel);
     print("items-changed to the updated DOM: glance", glance.dom);
-    print("  of which after the snapshot's answer (whole ms)", glance.afterSnapshot);
+    print("  of which after the snapshot's answer reached the page", glance.afterSnapshot);
 
     // "pointer" true: the glance opens for the pointer (the add field shows).
     const pointer = [];
@@ -157,7 +146,7 @@ async function main() {
     await panel.getByRole("button", { name: "Drag " + list.items.at(-2).title, exact: true }).waitFor();
     const topTen = await timeAdds(rig, panel);
     print("items-changed to the updated DOM: top ten, rest open", topTen.dom);
-    print("  of which after the snapshot's answer (whole ms)", topTen.afterSnapshot);
+    print("  of which after the snapshot's answer reached the page", topTen.afterSnapshot);
 
     await ok(rig, "set_new_items", { settings: before });
   } finally {
