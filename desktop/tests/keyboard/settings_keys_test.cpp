@@ -1,0 +1,97 @@
+// The settings page in WebKitGTK typed into as a user types: the schedule's
+// time fields and the shortcut recorder.
+#include "desktop/tests/keyboard/keyboard_test_support.h"
+
+namespace tovlane::desktop {
+namespace {
+
+using testing::run_script;
+using testing::spin_until;
+
+class SettingsKeysInWebKit : public testing::KeyboardPageTest {
+ protected:
+  WebKitWebView* open_settings() { return open_focused("settings", "settings.html", {560, 720}); }
+
+  // Focuses the control the user would Tab to, once the page shows it.
+  static void focus(WebKitWebView* view, const std::string& selector) {
+    ASSERT_TRUE(wait_in_page(view, "const control = document.querySelector('" + selector +
+                                       "'); control?.focus(); return !!control && document.activeElement === control;"))
+        << selector;
+  }
+
+  // Waits for a `schedule_context` call with these hours: what reached the
+  // host (the page sends one for each commit).
+  bool schedule_sent(const std::string& start, const std::string& end) {
+    return spin_until([&] {
+      for (const auto& call : calls) {
+        if (call.name != "schedule_context") continue;
+        const auto& windows = call.args["schedule"];
+        if (windows.size() == 1 && windows[0]["start"] == start && windows[0]["end"] == end) return true;
+      }
+      return false;
+    });
+  }
+};
+
+struct TypedTime {
+  const char* lang;
+  const char* field;
+  std::vector<std::string> keys;  // the field's segments, then Tab out of it
+  const char* start;
+  const char* end;
+};
+
+void PrintTo(const TypedTime& typed, std::ostream* out) { *out << typed.lang << " " << typed.field; }
+
+class SettingsTimeFieldsInWebKit : public SettingsKeysInWebKit, public ::testing::WithParamInterface<TypedTime> {};
+
+// Each locale shows its own clock in the field; the page always gets
+// 24-hour HH:MM.
+TEST_P(SettingsTimeFieldsInWebKit, ATypedTimeReachesTheHostAsTwentyFourHourText) {
+  const TypedTime& typed = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start_in_language(typed.lang));
+  {
+    auto list = lists->list->lock();  // the default context has no hours of its own
+    ASSERT_TRUE(list.ok());
+    ASSERT_TRUE((*list)->create_context("Work").ok());
+  }
+  record_only({"schedule_context"});
+  WebKitWebView* view = open_settings();
+  const std::string add_hours = R"([...document.querySelectorAll("button")].find((b) => b.textContent === "Add hours"))";
+  ASSERT_TRUE(wait_in_page(view, "return !!" + add_hours + ";")) << page_text(view);
+  run_script(view, add_hours + ".click();");
+  ASSERT_TRUE(schedule_sent("09:00", "17:30"));
+
+  ASSERT_NO_FATAL_FAILURE(focus(view, std::string("input[aria-label=\"") + typed.field + "\"]"));
+  ASSERT_NO_FATAL_FAILURE(press(typed.keys));
+  EXPECT_TRUE(schedule_sent(typed.start, typed.end))
+      << run_script(view, R"(return [...document.querySelectorAll('input[type="time"]')].map((f) => f.value);)");
+  keep_picture(view, "settings", std::string("settings-time-fields-") + typed.lang + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SettingsTimeFieldsInWebKit,
+    ::testing::Values(
+        // hour, minute, AM/PM: 2:03 PM
+        TypedTime{"en_US.UTF-8", "Start time", {"2", "Tab", "3", "Tab", "p", "Tab"}, "14:03", "17:30"},
+        // hour, minute on a 24-hour clock: 17 stepped up to 18, then 04
+        TypedTime{"en_GB.UTF-8", "End time", {"Up", "Tab", "4", "Tab"}, "09:00", "18:04"}),
+    [](const auto& info) { return std::string(info.param.lang).substr(0, 5); });
+
+class SettingsShortcutInWebKit : public SettingsKeysInWebKit {};
+
+// WebKitGTK may leave `metaKey` unset while Super is held; the recorder
+// reads Super either way.
+TEST_F(SettingsShortcutInWebKit, SuperWithALetterIsRecordedAsSuper) {
+  ASSERT_NO_FATAL_FAILURE(start_in_language("en_GB.UTF-8"));
+  WebKitWebView* view = open_settings();
+  ASSERT_NO_FATAL_FAILURE(focus(view, R"(button[aria-label="Change the show or hide shortcut"])"));
+  ASSERT_NO_FATAL_FAILURE(press({"Return"}));
+  ASSERT_EQ(wait_for_call("pause_toggle_shortcut"), (nlohmann::json{{"paused", true}}));
+
+  ASSERT_NO_FATAL_FAILURE(press({"super+k"}));
+  EXPECT_EQ(wait_for_call("set_toggle_shortcut"), (nlohmann::json{{"accelerator", "super+KeyK"}}));
+}
+
+}  // namespace
+}  // namespace tovlane::desktop
