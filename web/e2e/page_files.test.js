@@ -73,5 +73,5 @@ test("the panel style sheet holds the swatches, the animations and the list rule
   const stillUnderReducedMotion = /prefers-reduced-motion:\s*reduce\)\{([^{]*)\{animation:none/.exec(panel)?.[1];
   assert.deepEqual(stillUnderReducedMotion?.split(",").sort(), [".action-rise", ".wheel-pop"]);
   assert.match(panel, /\.item-rules>li\+li:not\(\.dragging\):before/);
-  assert.match(sheet("settings"), /html\{color-scheme:dark\}/);
+  assert.match(sheet("settings"), /html\{[^}]*color-scheme:dark\}/);
 });
