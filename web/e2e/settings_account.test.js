@@ -153,7 +153,11 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
 
   // Escape ends recording and leaves a hint on view until the next start;
   // the window losing the focus ends it too.
+  // Each pause is answered before the resume that ends its recording is
+  // sent: the rig relays calls side by side, so two in flight could be logged
+  // either way round.
   await button.click();
+  await rig.until(() => pauses().length === 3, "the second pause");
   await page.keyboard.press("k");
   await hint.waitFor();
   await page.keyboard.press("Escape");
@@ -161,8 +165,6 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
   assert.equal(await hint.count(), 1);
   await button.click();
   await hint.waitFor({ state: "detached" });
-  // The pause is answered before the blur sends the resume: the rig relays
-  // calls side by side, so two in flight could be logged either way round.
   await rig.until(() => pauses().length === 5, "the second recording's pause");
   await page.evaluate(() => window.dispatchEvent(new Event("blur")));
   await rig.until(() => pauses().length === 6, "the blur's resume");

@@ -1,6 +1,6 @@
 // A context's weekly hours. Edits go to a working copy; a commit sends the
 // whole copy, and only while every window in it is valid.
-import { useState } from "../lib/react_hooks.js";
+import { useState } from "react";
 import { scheduleContext } from "../lib/commands.js";
 import { copyWindows, defaultWindow, describeWindow, toggleDay, weekDays, windowProblem } from "./schedule.js";
 import { fieldClass, quietButtonClass } from "./ui.jsx";
@@ -64,22 +64,26 @@ function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
   );
 }
 
+const windowsKey = (windows) => JSON.stringify(copyWindows(windows));
+
 export function ScheduleEditor({ contextId, schedule, attempt }) {
   // The working copy follows the stored schedule whenever that changes, and
   // otherwise keeps the user's edits across snapshot re-reads. The page's own
-  // last commit coming back is no change: edits made since it was sent stay.
-  const storedKey = JSON.stringify(schedule);
+  // last commit coming back is no change of that kind: it keeps the edits
+  // made while the commit was on its way (`sent`).
+  const storedKey = windowsKey(schedule);
   const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule), sent: null }));
   let windows = copy.windows;
   if (copy.key !== storedKey) {
-    if (storedKey !== copy.sent) windows = copyWindows(schedule);
-    setCopy({ key: storedKey, windows, sent: null });
+    const ownCommit = storedKey === copy.sent;
+    if (!ownCommit) windows = copyWindows(schedule);
+    setCopy({ key: storedKey, windows, sent: ownCommit ? null : copy.sent });
   }
 
-  const edit = (next, sent = copy.sent) => setCopy({ key: storedKey, windows: next, sent });
+  const edit = (next) => setCopy((current) => ({ ...current, key: storedKey, windows: next }));
   const commit = (next) => {
     if (next.some((window) => windowProblem(window) !== null)) return edit(next);
-    edit(next, JSON.stringify(next));
+    setCopy({ key: storedKey, windows: next, sent: windowsKey(next) });
     attempt(() => scheduleContext(contextId, next));
   };
   const replaced = (index, window) => windows.map((w, i) => (i === index ? window : w));

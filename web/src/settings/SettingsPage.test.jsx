@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { defaultSnapshot } from "../lib/snapshot.js";
 import { installFakeBridge } from "../testing/fake_bridge.js";
 import { render } from "../testing/render.jsx";
+import { typeInto } from "../testing/typing.js";
 import { AccountSection } from "./AccountSection.jsx";
 import { signedOutView } from "./account.js";
 import { ScheduleEditor } from "./ScheduleEditor.jsx";
@@ -66,22 +67,22 @@ describe("the schedule editor", () => {
     expect(container.textContent).toContain("18:00 to 24:00");
   });
 
-  test("its own commit read back keeps the edits made since; another stored change replaces them", async () => {
-    bridgeWith({});
-    const weekdays = [{ days: [1, 2, 3, 4, 5], start: "09:00", end: "17:30" }];
+  // The page's own commit comes back in a snapshot after the user typed on:
+  // the typed time stays and is what the next commit sends. A schedule
+  // changed elsewhere replaces the working copy.
+  test.each([
+    ["the page's own commit", [{ days: [1, 2], start: "09:00", end: "17:30" }], "06:00"],
+    ["a change made elsewhere", [{ days: [3], start: "10:00", end: "11:00" }], "11:00"],
+  ])("a snapshot holding %s", async (_, stored, endShown) => {
+    const bridge = bridgeWith({});
     const editor = (schedule) => <ScheduleEditor contextId={WORK} schedule={schedule} attempt={attemptNow} />;
-    const { container, rerender } = render(editor(weekdays));
-    await click(byLabel(container, "Saturday"));
-    act(() => {
-      const field = byLabel(container, "End time");
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "06:00");
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    });
-    // The list re-read after the Saturday commit arrives while the end is being typed.
-    rerender(editor([{ days: [1, 2, 3, 4, 5, 6], start: "09:00", end: "17:30" }]));
-    expect(byLabel(container, "End time").value).toBe("06:00");
-    rerender(editor([{ days: [7], start: "10:00", end: "12:00" }]));
-    expect(byLabel(container, "End time").value).toBe("12:00");
+    const { container, rerender } = render(editor([{ days: [1], start: "09:00", end: "17:30" }]));
+    await click(byLabel(container, "Tuesday"));
+    typeInto(byLabel(container, "End time"), "06:00");
+    rerender(editor(stored));
+    expect(byLabel(container, "End time").value).toBe(endShown);
+    act(() => byLabel(container, "End time").dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(bridge.argsOf("schedule_context").at(-1).schedule[0].end).toBe(endShown);
   });
 });
 
@@ -201,12 +202,7 @@ describe("the account section", () => {
     const bridge = bridgeWith({ account: () => reply });
     const { container } = render(<AccountSection />);
     await settle();
-    const type = (label, text) =>
-      act(() => {
-        const field = byLabel(container, label);
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-      });
+    const type = (label, text) => typeInto(byLabel(container, label), text);
     const submit = async (label) => {
       await act(async () => byLabel(container, label).form.requestSubmit());
       await settle();

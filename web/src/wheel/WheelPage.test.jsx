@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { defaultSnapshot } from "../lib/snapshot.js";
 import { installFakeBridge } from "../testing/fake_bridge.js";
 import { render } from "../testing/render.jsx";
+import { typeInto } from "../testing/typing.js";
 import { ENTRIES } from "./entries.js";
 import { WheelPage, WheelRoot } from "./WheelPage.jsx";
 
@@ -43,15 +44,6 @@ function mount({ items = [item()], fails = {}, page = <WheelPage /> } = {}) {
 // Enter in a field, as the keyboard sends it.
 const pressEnter = (element) =>
   act(() => element.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
-
-// Types into a controlled field.
-function type(field, text) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-  act(() => {
-    setter.call(field, text);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
 
 afterEach(() => {
   delete window.__TOVLANE__;
@@ -251,19 +243,19 @@ describe("sub-panels", () => {
     const field = document.activeElement;
     expect(field.getAttribute("placeholder")).toBe("Add a note…");
 
-    type(field, "   ");
+    typeInto(field, "   ");
     pressEnter(field);
     await wheel.settle();
     expect(wheel.bridge.argsOf("add_note")).toEqual([]);
 
-    type(field, " Ring before noon ");
+    typeInto(field, " Ring before noon ");
     pressEnter(field);
     await wheel.settle();
     expect(wheel.bridge.argsOf("add_note")).toEqual([{ id: ID, text: " Ring before noon " }]);
     expect(field.value).toBe("");
 
     wheel.host.fails.add_note = "The note is too long.";
-    type(field, "Second");
+    typeInto(field, "Second");
     pressEnter(field);
     await wheel.settle();
     expect(field.value).toBe("Second");
@@ -278,14 +270,14 @@ describe("sub-panels", () => {
   ])("%s: the field stops at %d UTF-16 units", async (label, limit) => {
     const wheel = await openSubPanel(label);
     const field = document.activeElement;
-    type(field, `${"x".repeat(limit - 1)}😀`);
+    typeInto(field, `${"x".repeat(limit - 1)}😀`);
     expect(field.value).toBe("x".repeat(limit - 1));
     expect(wheel.bridge.argsOf("close_wheel")).toEqual([]);
   });
 
   test("next: the new next action closes the wheel once it succeeds", async () => {
     const wheel = await openSubPanel("New next action");
-    type(document.activeElement, "Find the form");
+    typeInto(document.activeElement, "Find the form");
     pressEnter(document.activeElement);
     await wheel.settle();
     expect(wheel.bridge.argsOf("add_next_action")).toEqual([{ id: ID, text: "Find the form" }]);
@@ -351,14 +343,14 @@ describe("snooze", () => {
     expect(wheel.choice("Snooze").disabled).toBe(false);
 
     for (const refused of ["2026-01-07T14:20", "2026-01-07T09:00", ""]) {
-      type(field, refused);
+      typeInto(field, refused);
       expect(wheel.choice("Snooze").disabled, refused).toBe(true);
       pressEnter(field);
       await wheel.settle();
     }
     expect(wheel.bridge.argsOf("snooze_item")).toEqual([]);
 
-    type(field, "2026-01-07T14:21");
+    typeInto(field, "2026-01-07T14:21");
     pressEnter(field);
     await wheel.settle();
     expect(wheel.bridge.argsOf("snooze_item")).toEqual([{ id: ID, until: new Date(2026, 0, 7, 14, 21).toISOString() }]);
