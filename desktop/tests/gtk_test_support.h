@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,13 @@ class GtkAppTest : public ::testing::Test {
 // A call's arguments as JSON: a page's calls carry them as text.
 inline nlohmann::json args_of(const Call& call) {
   return call.args_text.empty() ? call.args : nlohmann::json::parse(call.args_text, nullptr, false);
+}
+
+// The user's language for web processes started from now on: each takes
+// its locale from the process that starts it.
+inline void use_language(const char* lang) {
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANGUAGE"}) unsetenv(name);
+  setenv("LANG", lang, 1);
 }
 
 // Runs the default main loop until `done` holds or `timeout` passes.

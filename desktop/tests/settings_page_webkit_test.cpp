@@ -2,7 +2,6 @@
 // the engine and the user's locale.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 
 #include "desktop/app/config.h"
@@ -17,13 +16,8 @@ using testing::wait_for_bridge;
 
 class SettingsPageInWebKit : public testing::GtkAppTest {
  protected:
-  // The user's language before the web process starts: it takes its
-  // locale from the process that starts it.
   void start_with_language(const char* lang) {
-    unsetenv("LC_ALL");
-    unsetenv("LC_TIME");
-    unsetenv("LANGUAGE");
-    setenv("LANG", lang, 1);
+    testing::use_language(lang);
     ASSERT_NO_FATAL_FAILURE(start_app(WebViewHost::Options{embedded_pages(), kSecurityPolicy, [](const std::string&) {}, true},
                                       process_environment()));
     commands.add("account", Runs::main, [](App&, const Call&) -> CommandResult {

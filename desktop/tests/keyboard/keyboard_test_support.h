@@ -32,16 +32,14 @@ struct PageCall {
 
 class KeyboardPageTest : public GtkAppTest {
  protected:
-  // Starts the app in the user's language `lang`: the web process takes
-  // its locale from the process that starts it.
+  // Starts the app in the user's language `lang`.
   void start_in_language(const char* lang) {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANGUAGE"}) unsetenv(name);
-    setenv("LANG", lang, 1);
+    use_language(lang);
     ASSERT_NO_FATAL_FAILURE(start_app(WebViewHost::Options{embedded_pages(), kSecurityPolicy, [](const std::string&) {}, true},
                                       process_environment()));
     commands = build_command_table();
     heard = [this](const Call& call) {
-      calls.push_back({call.name, nlohmann::json::parse(call.args_text, nullptr, false)});
+      calls.push_back({call.name, args_of(call)});
     };
     folder = std::filesystem::temp_directory_path() / ("tovlane-keys-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
