@@ -1,6 +1,6 @@
 // The sections that show and change list settings: contexts, nudges, where
 // new items go, and the export. Each control goes through `attempt`.
-import { useState } from "../lib/react_hooks.js";
+import { useRef, useState } from "../lib/react_hooks.js";
 import { createContext, setNewItems, setNudgeInterval, setNudgeSound } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
 import { ContextCard } from "./ContextCard.jsx";
@@ -64,7 +64,18 @@ export function Nudges({ snapshot, attempt }) {
 
 export function NewItems({ snapshot, attempt }) {
   const { newItems } = snapshot;
-  const change = (settings) => attempt(() => setNewItems({ placement: newItems.placement, pinned: newItems.pinned, ...settings }));
+  // Both fields are always sent. Until the snapshot moves on, the last
+  // change sent is what the next one keeps: a second change made before the
+  // re-read arrives must not send the first one's field back as it was.
+  const storedKey = JSON.stringify(newItems);
+  const lastSent = useRef(null);
+  const change = async (settings) => {
+    const base = lastSent.current?.over === storedKey ? lastSent.current.value : newItems;
+    const sent = { over: storedKey, value: { placement: base.placement, pinned: base.pinned, ...settings } };
+    lastSent.current = sent;
+    const result = await attempt(() => setNewItems(sent.value));
+    if (!result.ok && lastSent.current === sent) lastSent.current = null;
+  };
   return (
     <>
       <label className="flex items-center justify-between gap-3">

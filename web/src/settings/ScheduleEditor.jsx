@@ -1,6 +1,6 @@
 // A context's weekly hours. Edits go to a working copy; a commit sends the
 // whole copy, and only while every window in it is valid.
-import { useState } from "react";
+import { useState } from "../lib/react_hooks.js";
 import { scheduleContext } from "../lib/commands.js";
 import { copyWindows, defaultWindow, describeWindow, toggleDay, weekDays, windowProblem } from "./schedule.js";
 import { fieldClass, quietButtonClass } from "./ui.jsx";
@@ -68,22 +68,22 @@ const windowsKey = (windows) => JSON.stringify(copyWindows(windows));
 
 export function ScheduleEditor({ contextId, schedule, attempt }) {
   // The working copy follows the stored schedule whenever that changes, and
-  // otherwise keeps the user's edits across snapshot re-reads. The page's own
-  // last commit coming back is no change of that kind: it keeps the edits
-  // made while the commit was on its way (`sent`).
+  // otherwise keeps the user's edits across snapshot re-reads. One of the
+  // page's own commits coming back (`sent`, oldest first) is no change of
+  // that kind: it keeps the edits made while the commits were on their way.
   const storedKey = windowsKey(schedule);
-  const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule), sent: null }));
+  const [copy, setCopy] = useState(() => ({ key: storedKey, windows: copyWindows(schedule), sent: [] }));
   let windows = copy.windows;
   if (copy.key !== storedKey) {
-    const ownCommit = storedKey === copy.sent;
-    if (!ownCommit) windows = copyWindows(schedule);
-    setCopy({ key: storedKey, windows, sent: ownCommit ? null : copy.sent });
+    const own = copy.sent.indexOf(storedKey);
+    if (own < 0) windows = copyWindows(schedule);
+    setCopy({ key: storedKey, windows, sent: own < 0 ? [] : copy.sent.slice(own + 1) });
   }
 
   const edit = (next) => setCopy((current) => ({ ...current, key: storedKey, windows: next }));
   const commit = (next) => {
     if (next.some((window) => windowProblem(window) !== null)) return edit(next);
-    setCopy({ key: storedKey, windows: next, sent: windowsKey(next) });
+    setCopy((current) => ({ key: storedKey, windows: next, sent: [...current.sent, windowsKey(next)] }));
     attempt(() => scheduleContext(contextId, next));
   };
   const replaced = (index, window) => windows.map((w, i) => (i === index ? window : w));

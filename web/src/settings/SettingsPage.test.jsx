@@ -7,6 +7,7 @@ import { render } from "../testing/render.jsx";
 import { typeInto } from "../testing/typing.js";
 import { AccountSection } from "./AccountSection.jsx";
 import { signedOutView } from "./account.js";
+import { NewItems } from "./ListSections.jsx";
 import { ScheduleEditor } from "./ScheduleEditor.jsx";
 import { SettingsPage } from "./SettingsPage.jsx";
 import { ShortcutSection } from "./ShortcutSection.jsx";
@@ -30,6 +31,7 @@ const byLabel = (container, label) => container.querySelector(`[aria-label="${la
 const buttonNamed = (container, text) => [...container.querySelectorAll("button")].find((b) => b.textContent === text);
 const click = (element) => act(() => element.click());
 const attemptNow = async (run) => ({ ok: true, value: await run() });
+const attemptCaught = (run) => attemptNow(run).catch(() => ({ ok: false }));
 
 afterEach(() => {
   delete window.__TOVLANE__;
@@ -70,19 +72,49 @@ describe("the schedule editor", () => {
   // The page's own commit comes back in a snapshot after the user typed on:
   // the typed time stays and is what the next commit sends. A schedule
   // changed elsewhere replaces the working copy.
+  // Two commits go out (Tuesday, then Wednesday); the snapshots that follow
+  // hold the first, then the second.
+  const MONDAY = [{ days: [1], start: "09:00", end: "17:30" }];
+  const TUESDAY = [{ days: [1, 2], start: "09:00", end: "17:30" }];
+  const WEDNESDAY = [{ days: [1, 2, 3], start: "09:00", end: "17:30" }];
+  const ELSEWHERE = [{ days: [4], start: "10:00", end: "11:00" }];
   test.each([
-    ["the page's own commit", [{ days: [1, 2], start: "09:00", end: "17:30" }], "06:00"],
-    ["a change made elsewhere", [{ days: [3], start: "10:00", end: "11:00" }], "11:00"],
-  ])("a snapshot holding %s", async (_, stored, endShown) => {
+    ["the page's own commits", [TUESDAY, WEDNESDAY], "06:00", true],
+    ["a change made elsewhere", [ELSEWHERE], "11:00", false],
+  ])("snapshots holding %s", async (_, storedInTurn, endShown, wednesday) => {
     const bridge = bridgeWith({});
     const editor = (schedule) => <ScheduleEditor contextId={WORK} schedule={schedule} attempt={attemptNow} />;
-    const { container, rerender } = render(editor([{ days: [1], start: "09:00", end: "17:30" }]));
+    const { container, rerender } = render(editor(MONDAY));
     await click(byLabel(container, "Tuesday"));
+    await click(byLabel(container, "Wednesday"));
     typeInto(byLabel(container, "End time"), "06:00");
-    rerender(editor(stored));
+    for (const stored of storedInTurn) rerender(editor(stored));
     expect(byLabel(container, "End time").value).toBe(endShown);
+    expect(byLabel(container, "Wednesday").getAttribute("aria-pressed")).toBe(String(wednesday));
     act(() => byLabel(container, "End time").dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     expect(bridge.argsOf("schedule_context").at(-1).schedule[0].end).toBe(endShown);
+  });
+});
+
+describe("where new items go", () => {
+  // Two changes before the snapshot is read again: the second keeps the
+  // first one's field, unless the host refused the first.
+  test.each([
+    ["accepted", () => null, { placement: "top", pinned: true }],
+    ["refused", ({ settings }) => { if (!settings.pinned) throw "No."; return null; }, { placement: "bottom", pinned: true }],
+  ])("a first change %s", async (_, reply, second) => {
+    const bridge = bridgeWith({ set_new_items: reply });
+    const snapshot = { ...defaultSnapshot, newItems: { placement: "bottom", pinned: false } };
+    const { container } = render(<NewItems snapshot={snapshot} attempt={attemptCaught} />);
+    const select = container.querySelector("select");
+    act(() => {
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, "top");
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    await click(container.querySelector('input[type="checkbox"]'));
+    await settle();
+    expect(bridge.argsOf("set_new_items").map((args) => args.settings)).toEqual([{ placement: "top", pinned: false }, second]);
   });
 });
 
