@@ -69,11 +69,10 @@ describe("the schedule editor", () => {
     expect(container.textContent).toContain("18:00 to 24:00");
   });
 
-  // The page's own commit comes back in a snapshot after the user typed on:
-  // the typed time stays and is what the next commit sends. A schedule
-  // changed elsewhere replaces the working copy.
-  // Two commits go out (Tuesday, then Wednesday); the snapshots that follow
-  // hold the first, then the second.
+  // Two commits go out (Tuesday, then Wednesday) and the user types on; the
+  // snapshots that follow hold the first, then the second. The typed time
+  // stays and is what the next commit sends. A schedule changed elsewhere
+  // replaces the working copy.
   const MONDAY = [{ days: [1], start: "09:00", end: "17:30" }];
   const TUESDAY = [{ days: [1, 2], start: "09:00", end: "17:30" }];
   const WEDNESDAY = [{ days: [1, 2, 3], start: "09:00", end: "17:30" }];
