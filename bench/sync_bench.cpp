@@ -16,7 +16,6 @@
 
 #include "bench/fixture.h"
 #include "core/base/random.h"
-#include "core/model/rank.h"
 #include "core/model/wire_command.h"
 #include "core/store/memory_credential_store.h"
 #include "core/store/store.h"
@@ -203,8 +202,7 @@ const Account& pull_account() {
     SeededRandom random(12);
     std::string rank;
     for (int n = 0; n < kPulled; ++n) {
-      rank = rank::between(rank.empty() ? std::nullopt : std::optional<std::string_view>(rank), std::nullopt,
-                           random);
+      rank = sync::testing::rank_after(rank, random);
       model::Item item;
       item.id = Uuid::random(random);
       item.title = "Pulled item " + std::to_string(n);

@@ -19,6 +19,13 @@
 
 namespace tovlane::sync::testing {
 
+// The rank of a record added at the bottom after one ranked `last` (empty:
+// the first record).
+inline std::string rank_after(const std::string& last, RandomSource& random) {
+  return rank::between(last.empty() ? std::nullopt : std::optional<std::string_view>(last), std::nullopt,
+                       random);
+}
+
 // The ids of the queued commands, oldest first.
 inline Expected<std::vector<Uuid>, model::Error> queue_new_items(store::Store& store, int count,
                                                                  RandomSource& random,
@@ -27,8 +34,7 @@ inline Expected<std::vector<Uuid>, model::Error> queue_new_items(store::Store& s
   auto queued = store.in_transaction([&](store::Store& s) -> Expected<Unit, model::Error> {
     std::string rank;
     for (int n = 0; n < count; ++n) {
-      rank = rank::between(rank.empty() ? std::nullopt : std::optional<std::string_view>(rank), std::nullopt,
-                           random);
+      rank = rank_after(rank, random);
       model::PendingCommand command;
       command.id = Uuid::random(random);
       command.target = model::CommandTarget::item(Uuid::random(random));
