@@ -182,17 +182,30 @@ const std::string& fixture_database(int pending) {
   return built.emplace(pending, path).first->second;
 }
 
-void copy_fixture_to(int pending, const std::string& path) {
-  // The store's own backup writes one self-contained file (no WAL beside it).
-  store::Store store = must(store::Store::open(fixture_database(pending), no_session()));
+namespace {
+
+// The store's own backup writes one self-contained file (no WAL beside it).
+void copy_database(const std::string& source, const std::string& path) {
+  store::Store store = must(store::Store::open(source, no_session()));
   must(store.back_up(path));
 }
 
-std::string copy_of_fixture(int pending) {
+}  // namespace
+
+void copy_fixture_to(int pending, const std::string& path) { copy_database(fixture_database(pending), path); }
+
+std::string copy_of_fixture(int pending) { return copy_of_database(fixture_database(pending)); }
+
+std::string copy_of_database(const std::string& source) {
   static int copies = 0;
   const std::string path = folder().file("copy-" + std::to_string(++copies) + ".db");
-  copy_fixture_to(pending, path);
+  copy_database(source, path);
   return path;
+}
+
+std::string new_database_path() {
+  static int made = 0;
+  return folder().file("new-" + std::to_string(++made) + ".db");
 }
 
 Tovlane open_facade(const std::string& path) {

@@ -26,6 +26,10 @@ const std::string& fixture_database(int pending);
 
 // A fresh copy of the fixture database, removed with the temporary folder.
 std::string copy_of_fixture(int pending);
+// A fresh copy of any database, in the same folder.
+std::string copy_of_database(const std::string& path);
+// A new path in that folder, for a database made from nothing.
+std::string new_database_path();
 
 // Writes a copy of the fixture database to `path`, which outlives the process.
 void copy_fixture_to(int pending, const std::string& path);

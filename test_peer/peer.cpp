@@ -136,6 +136,9 @@ Expected<bool, std::string> Peer::listen() {
   if (!server_->is_valid()) return fail(std::string("could not set up TLS"));
   server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server_->set_keep_alive_timeout(1);
+  // Heads and bodies go out as separate writes: without this each answer
+  // waits for the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
   auto route = [this](const httplib::Request& request, httplib::Response& response) {
     LoggedRequest entry = logged(request);
     if (!entry.path.starts_with(kUnloggedPrefix)) log_.add(entry);

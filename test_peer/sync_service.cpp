@@ -157,6 +157,7 @@ Reply SyncService::push(const LoggedRequest& request) {
         continue;
       }
       PushOutcome outcome = apply(account, command, changed);
+      if (outcome.applied) account.applied.push_back(command.id);
       account.results[command.id] = outcome;
       outcomes.push_back(std::move(outcome));
     }
@@ -312,6 +313,12 @@ std::size_t SyncService::times_pushed(const std::string& sub, const std::string&
   if (account == nullptr) return 0;
   auto found = account->pushes.find(command_id);
   return found == account->pushes.end() ? 0 : found->second;
+}
+
+std::vector<std::string> SyncService::applied_log(const std::string& sub) const {
+  std::lock_guard lock(mutex_);
+  const Account* account = find(sub);
+  return account == nullptr ? std::vector<std::string>() : account->applied;
 }
 
 void SyncService::put_item(const std::string& sub, model::Item item) {

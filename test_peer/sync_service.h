@@ -49,6 +49,9 @@ class SyncService {
   std::int64_t last_change(const std::string& sub) const;
   // How often a command id was pushed (first time and repeats).
   std::size_t times_pushed(const std::string& sub, const std::string& command_id) const;
+  // The ids of the commands the service applied, in the order it applied
+  // them: an id shows up again only if it was applied twice.
+  std::vector<std::string> applied_log(const std::string& sub) const;
 
   // Puts an item straight into the account's state as a change would.
   void put_item(const std::string& sub, model::Item item);
@@ -64,6 +67,7 @@ class SyncService {
     std::int64_t last_change = 0;
     std::map<std::string, PushOutcome> results;  // by command id
     std::map<std::string, std::size_t> pushes;   // by command id
+    std::vector<std::string> applied;            // command ids, in order applied
   };
 
   Reply push(const LoggedRequest& request);

@@ -142,12 +142,14 @@ TEST_F(SyncServiceTest, ACommandIdSeenBeforeGetsItsFirstResultAndChangesNothing)
   EXPECT_EQ(peer_->sync().items(sub_)[0].title, "Pay rent");
   EXPECT_EQ(peer_->sync().last_change(sub_), 1);
   EXPECT_EQ(peer_->sync().times_pushed(sub_, first), 3u);
+  EXPECT_EQ(peer_->sync().applied_log(sub_), std::vector<std::string>{first});
 
   // A rejection is remembered too, even once the command would now apply.
   const char* early = "c0000000-0000-4000-8000-000000000002";
   EXPECT_EQ(outcomes(push(token_, {retitle(early, kY, "Early")})), std::vector<std::string>{"rejected"});
   push(token_, {add("c0000000-0000-4000-8000-000000000003", kY, "Later", "V")});
   EXPECT_EQ(outcomes(push(token_, {retitle(early, kY, "Early")})), std::vector<std::string>{"rejected"});
+  EXPECT_EQ(peer_->sync().applied_log(sub_).size(), 2u) << "a rejected command is not applied";
 }
 
 TEST_F(SyncServiceTest, ABadPushIsRefusedWholeAndAppliesNothing) {

@@ -96,6 +96,13 @@ class Store {
   // Records the server version at which the command was applied; an id that
   // is not queued changes nothing and succeeds.
   Expected<Unit, model::Error> set_applied_version(const Uuid& id, std::int64_t version);
+  // The first `limit` commands without an applied version, oldest first.
+  Expected<std::vector<model::PendingCommand>, model::Error> unsent_commands(std::size_t limit);
+  // Deletes every command with an applied version that the confirmed row of
+  // its target has reached (a command without such a row stays).
+  Expected<Unit, model::Error> delete_confirmed_commands();
+  // The same for one command, found by its id.
+  Expected<Unit, model::Error> delete_if_confirmed(const Uuid& id);
 
   // The state the server last confirmed, in no defined order.
   Expected<std::vector<model::Item>, model::Error> confirmed_items();

@@ -1,5 +1,8 @@
 // The queue of pending commands: every local edit is appended here and stays
 // until the server has confirmed or rejected it. `seq` keeps queue order.
+#include <algorithm>
+#include <cstdint>
+
 #include "core/model/change_json.h"
 #include "core/store/row_values.h"
 #include "core/store/store.h"
@@ -73,6 +76,41 @@ Expected<std::vector<model::PendingCommand>, model::Error> Store::pending_comman
       "FROM pending_commands ORDER BY seq");
   if (!statement) return fail(std::move(statement).error());
   return read_rows(*statement, read_pending_row);
+}
+
+Expected<std::vector<model::PendingCommand>, model::Error> Store::unsent_commands(std::size_t limit) {
+  auto statement = prepare(
+      "SELECT id, target_kind, target_id, change, applied_version, queued_at "
+      "FROM pending_commands WHERE applied_version IS NULL ORDER BY seq LIMIT ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_int64(1, static_cast<std::int64_t>(
+                                          std::min<std::size_t>(limit, INT64_MAX))));
+  return read_rows(*statement, read_pending_row);
+}
+
+namespace {
+
+// Targets are matched as read_target reads them: an unknown kind is an item.
+// Without a confirmed row the comparison is NULL and the command stays.
+constexpr std::string_view kCaughtUp =
+    "applied_version IS NOT NULL AND applied_version <= CASE target_kind "
+    "WHEN 'preferences' THEN (SELECT version FROM confirmed_preferences WHERE id = 1) "
+    "WHEN 'context' THEN (SELECT version FROM confirmed_contexts WHERE id = target_id) "
+    "ELSE (SELECT version FROM confirmed_items WHERE id = target_id) END";
+
+}  // namespace
+
+Expected<Unit, model::Error> Store::delete_confirmed_commands() {
+  auto statement = prepare("DELETE FROM pending_commands WHERE " + std::string(kCaughtUp));
+  if (!statement) return fail(std::move(statement).error());
+  return statement->run();
+}
+
+Expected<Unit, model::Error> Store::delete_if_confirmed(const Uuid& id) {
+  auto statement = prepare("DELETE FROM pending_commands WHERE id = ?1 AND " + std::string(kCaughtUp));
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
+  return statement->run();
 }
 
 Expected<Unit, model::Error> Store::delete_pending(const Uuid& id) {

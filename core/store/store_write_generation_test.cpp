@@ -52,6 +52,11 @@ TEST_F(StoreWriteGeneration, EveryWriteMovesItAndReadsDoNot) {
       {"record an applied version", [](Store& s) { return s.set_applied_version(kCommand, 3); }},
       {"drop a queued command", [](Store& s) { return s.delete_pending(kCommand); }},
       {"write a confirmed item", [](Store& s) { return testing::insert_confirmed_item(s, confirmed_item()); }},
+      {"queue a command the confirmed item has caught up with", [](Store& s) -> Expected<Unit, model::Error> {
+         TOVLANE_TRY(s.insert_pending(retitle_command()));
+         return s.set_applied_version(kCommand, 1);
+       }},
+      {"drop confirmed commands", [](Store& s) { return s.delete_confirmed_commands(); }},
       {"pin", [](Store& s) { return s.set_pinned(kItem, true); }},
       {"unpin", [](Store& s) { return s.set_pinned(kItem, false); }},
       {"new-item setting", [](Store& s) { return s.set_new_items({model::Placement::Top, true}); }},

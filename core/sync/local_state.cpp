@@ -122,13 +122,13 @@ Done raise_cursor(store::Store& store, std::int64_t cursor) {
 
 Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane& list,
                                                                         std::size_t limit) {
-  auto pending = list.store().pending_commands();
-  if (!pending) return fail(std::move(pending).error());
+  // Selected in SQL: reading the whole queue for each batch of a long queue
+  // would make a push quadratic in its length.
+  auto unsent = list.store().unsent_commands(limit);
+  if (!unsent) return fail(std::move(unsent).error());
   std::vector<model::WireCommand> batch;
-  for (const model::PendingCommand& command : *pending) {
-    if (batch.size() >= limit) break;
-    if (!command.applied_version) batch.push_back(model::WireCommand::from(command));
-  }
+  batch.reserve(unsent->size());
+  for (const model::PendingCommand& command : *unsent) batch.push_back(model::WireCommand::from(command));
   return batch;
 }
 
@@ -144,7 +144,12 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
         TOVLANE_TRY(store.delete_pending(result.command_id));
       }
     }
-    return drop_confirmed_commands(store);
+    // No confirmed row changes here, so only the commands just marked can
+    // have been caught up with: every earlier one was checked when its own
+    // version or its target's row last changed. Looking them up by id keeps
+    // each batch of a long queue from reading the whole queue.
+    for (const PushResult& result : results) TOVLANE_TRY(store.delete_if_confirmed(result.command_id));
+    return Unit{};
   });
 }
 
@@ -165,17 +170,9 @@ Expected<std::int64_t, model::Error> cursor(Tovlane& list) {
 }
 
 Expected<Unit, model::Error> drop_confirmed_commands(store::Store& store) {
-  auto pending = store.pending_commands();
-  if (!pending) return fail(std::move(pending).error());
-  for (const model::PendingCommand& command : *pending) {
-    if (!command.applied_version) continue;
-    auto confirmed = store.confirmed_version(command.target);
-    if (!confirmed) return fail(std::move(confirmed).error());
-    if (*confirmed && **confirmed >= *command.applied_version) {
-      TOVLANE_TRY(store.delete_pending(command.id));
-    }
-  }
-  return Unit{};
+  // One statement: a version query per applied command, for each batch and
+  // page, would make a long queue's sync quadratic.
+  return store.delete_confirmed_commands();
 }
 
 }  // namespace tovlane::sync

@@ -16,6 +16,7 @@
 #include "core/store/memory_credential_store.h"
 #include "core/store/testing/scratch.h"
 #include "core/sync/local_state.h"
+#include "core/sync/testing/peer_device.h"
 #include "test_peer/identity_service.h"
 #include "test_peer/peer.h"
 
@@ -53,13 +54,9 @@ class SyncerTest : public ::testing::Test {
     auto started = Peer::start();
     ASSERT_TRUE(started) << started.error();
     peer_ = std::move(started).value();
-    auto http = sync::Http::create(peer_->base(), peer_->base(), "Tovlane/0.1.5",
-                                   sync::HttpOptions{peer_->ca_file().string(), 10s, 10s});
-    ASSERT_TRUE(http.ok());
-    http_.emplace(std::move(http).value());
-    auto store = store::Store::open(dir_.file("tovlane.db"), credentials_);
-    ASSERT_TRUE(store.ok()) << store.error();
-    list_ = std::make_unique<ListLock>(Tovlane::with_store(std::move(*store), utc_, random_));
+    http_.emplace(sync::testing::peer_client(peer_->base(), peer_->ca_file().string()));
+    list_ = sync::testing::open_list(dir_.file("tovlane.db"), credentials_, utc_, random_);
+    ASSERT_TRUE(list_);
     syncer_.emplace(*http_, utc_, monotonic_);
   }
 
@@ -67,9 +64,7 @@ class SyncerTest : public ::testing::Test {
   // `lifetime` seconds.
   model::Session sign_in(std::int64_t lifetime = 3600) {
     peer_->identity().set_expires_in(lifetime);
-    const test_peer::IssuedTokens issued = peer_->identity().sign_in("ann@example.com");
-    model::Session session = model::Session::from_tokens(
-        model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now());
+    const model::Session session = sync::testing::signed_in_session(*peer_, "ann@example.com", utc_->now());
     EXPECT_TRUE(facade().store_session(session).ok());
     return session;
   }
