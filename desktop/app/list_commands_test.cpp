@@ -24,7 +24,7 @@
 #include "desktop/framework/memory/recording_emitter.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/panel/nudges.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/state/open_list.h"
 #include "desktop/usage/sharing.h"
 #include "desktop/usage/testing/memory_sender.h"
@@ -169,7 +169,7 @@ class ListCommandsTest : public ::testing::Test {
     auto sender = std::make_shared<usage::testing::MemorySender>(
         [this](const std::string& name) { log_.add("usage " + name); });
     app_.state().manage(std::make_shared<usage::Sharing>(sender, true, usage::Origin{}));
-    app_.state().manage(std::make_shared<ToggleShortcut>());
+    app_.state().manage(testing::memory_toggle_shortcut());
   }
 
   void TearDown() override {
@@ -350,7 +350,7 @@ TEST_F(ListCommandsTest, RepliesCarryTheRecordsOwnTextByteForByte) {
   with_list([&](Tovlane& list) { expected = model::serialize(*list.completed_items_in(std::nullopt)); });
   EXPECT_EQ(completed.json, expected);
 
-  EXPECT_EQ(call("toggle_shortcut").json, "{\"label\":\"\u21E7\u2318Space\",\"isDefault\":true}");
+  EXPECT_EQ(call("toggle_shortcut").json, "{\"label\":\"Shift+Super+Space\",\"isDefault\":true}");
 }
 
 TEST(AccountReply, KeepsTheAccountViewsKeyOrder) {

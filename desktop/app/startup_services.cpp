@@ -4,6 +4,7 @@
 #include "desktop/account/start.h"
 #include "desktop/account/windows.h"
 #include "desktop/app/config.h"
+#include "desktop/app/toggle_hotkey.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
@@ -83,12 +84,22 @@ std::shared_ptr<AccountClient> StartupServices::make_client(App& app, Lists list
 void StartupServices::start_thread(std::function<void()> body) { account::start_detached(std::move(body)); }
 
 StepResult StartupServices::create_wheel(App& app) { return wheel::create(app); }
-// The default hotkey until the stored shortcut is read.
+
 StepResult StartupServices::load_toggle_shortcut(App& app) {
-  app.state().manage(std::make_shared<ToggleShortcut>());
+  std::shared_ptr<HotkeyBackend> backend = make_x11_hotkey_backend([&app] {
+    on_toggle_hotkey(app, ShortcutState::pressed);
+  });
+  // Without an X11 display no key reaches us: the hotkey is kept, never grabbed.
+  if (!backend) backend = std::make_shared<MemoryHotkeyBackend>();
+  auto shortcut = ToggleShortcut::load(app, std::move(backend));
+  if (!shortcut.ok()) return fail(shortcut.error());
+  app.state().manage(*shortcut);
   return {};
 }
-void StartupServices::start_shortcut(App&) {}
+
+void StartupServices::start_shortcut(App& app) {
+  if (auto shortcut = app.state().try_state<ToggleShortcut>()) shortcut->start();
+}
 
 StepResult StartupServices::open_at_login_item(App& app, TrayParts& tray) {
   auto item = login::menu_item(app);

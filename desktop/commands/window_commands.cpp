@@ -46,11 +46,15 @@ CommandResult close_wheel(App& app, bool refocus) { return null_or_error(wheel::
 
 CommandResult toggle_shortcut(ToggleShortcut& shortcut) { return view_reply(shortcut.view()); }
 
-CommandResult set_toggle_shortcut(App&, const std::optional<std::string>& accelerator) {
-  if (!accelerator) return view_reply(ShortcutView{kDefaultToggleLabel, true});
-  return fail(std::string("The show-or-hide shortcut cannot be changed in this build."));
+CommandResult set_toggle_shortcut(App& app, const std::optional<std::string>& accelerator) {
+  auto view = app.state().state<ToggleShortcut>().set(accelerator);
+  if (!view.ok()) return fail(view.error());
+  return view_reply(*view);
 }
 
-CommandResult pause_toggle_shortcut(App&, bool) { return JsonText::null(); }
+CommandResult pause_toggle_shortcut(App& app, bool paused) {
+  app.state().state<ToggleShortcut>().pause(paused);
+  return JsonText::null();
+}
 
 }  // namespace tovlane::desktop::commands

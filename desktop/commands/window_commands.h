@@ -1,6 +1,6 @@
 #pragma once
-// The window and shortcut commands. Nudges and the toggle shortcut come with
-// their own features; until then these do the least: the default shortcut.
+// The window and shortcut commands. Nudges come with their own feature;
+// until then `nudge` does nothing.
 #include <cstdint>
 #include <optional>
 #include <string>

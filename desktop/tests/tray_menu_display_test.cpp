@@ -18,7 +18,7 @@
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
@@ -77,7 +77,7 @@ class TrayMenuDisplay : public ::testing::Test {
     app_->state().manage(nudges->nudges);
     refresh_with([](Tovlane&) {});
     app_->state().manage(lists_);
-    app_->state().manage(std::make_shared<ToggleShortcut>());
+    app_->state().manage(testing::memory_toggle_shortcut());
     auto login = login::menu_item(*app_);
     ASSERT_TRUE(login.ok());
     auto update = updates::menu_item(*app_);
@@ -145,7 +145,7 @@ class TrayMenuDisplay : public ::testing::Test {
 
 TEST_F(TrayMenuDisplay, TheRealMenuHoldsTheEntriesInOrder) {
   EXPECT_EQ(labels_of(GTK_WIDGET(bar_->menu())),
-            (std::vector<std::string>{"Show or hide  \u21E7\u2318Space", "Settings\u2026", "Nudges",
+            (std::vector<std::string>{"Show or hide  Shift+Super+Space", "Settings\u2026", "Nudges",
                                       "Open at login [ ]", "---", "Check for updates\u2026", "Quit Tovlane"}));
   EXPECT_EQ(labels_of(nudges_menu()),
             (std::vector<std::string>{"Home: nudges about every 15 minutes", "---", "Default interval", "Off [ ]",
