@@ -102,10 +102,23 @@ void StartupServices::start_shortcut(App& app) {
 }
 
 StepResult StartupServices::open_at_login_item(App& app, TrayParts& tray) {
-  auto item = login::menu_item(app);
+  auto item = login::menu_item(app, login_items(app));
   if (!item.ok()) return fail(item.error());
   tray.open_at_login_item = *item;
   return {};
+}
+
+std::shared_ptr<LoginItems> StartupServices::login_items(App& app) {
+  auto config = app.config_home();
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!config.ok() || error) {
+    // Nowhere to keep the entry: off, and switching it changes nothing.
+    auto nowhere = std::make_shared<MemoryLoginItems>();
+    nowhere->refuse = true;
+    return nowhere;
+  }
+  return std::make_shared<XdgAutostart>(*config / "autostart" / (app.identifier() + ".desktop"), executable);
 }
 
 StepResult StartupServices::update_item(App& app, TrayParts& tray) {

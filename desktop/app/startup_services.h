@@ -14,6 +14,7 @@
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
+#include "desktop/panel/autostart.h"
 #include "desktop/state/lists.h"
 #include "desktop/usage/usage.h"
 
@@ -61,6 +62,8 @@ class StartupServices {
   virtual StepResult load_toggle_shortcut(App&);               // 16
   virtual void start_shortcut(App&);                           // 16
   virtual StepResult open_at_login_item(App&, TrayParts& tray);  // 17
+  // Where opening at login is kept: the desktop's autostart folder.
+  virtual std::shared_ptr<LoginItems> login_items(App&);
   virtual StepResult update_item(App&, TrayParts& tray);         // 18
   virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
   virtual usage::StartOptions usage_options(const std::string& version);  // 20

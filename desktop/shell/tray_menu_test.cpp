@@ -51,7 +51,7 @@ class TrayTest : public testing::ShellTest {
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app().state().manage(nudges->nudges);
     refresh();
-    auto login = login::menu_item(app());
+    auto login = login::menu_item(app(), std::make_shared<MemoryLoginItems>());
     ASSERT_TRUE(login.ok());
     auto update = updates::menu_item(app());
     ASSERT_TRUE(update.ok());

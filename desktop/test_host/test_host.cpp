@@ -44,6 +44,8 @@ class FakeStartup final : public StartupServices {
     app.state().manage(*shortcut);
     return {};
   }
+  // Opening at login in memory: the user's autostart folder is left alone.
+  std::shared_ptr<LoginItems> login_items(App&) override { return std::make_shared<MemoryLoginItems>(); }
   Endpoints endpoints(const std::string& version) override {
     Endpoints endpoints = StartupServices::endpoints(version);
     if (peer_) {

@@ -447,7 +447,7 @@ TEST_F(TestHostTest, TheStatusBarMenuIsTheRealOneAndFollowsTheList) {
                                         "  ---",
                                         "  nudge-sound|Play a sound|x",
                                         "  nudge-now|Nudge now|-",
-                                        "open-at-login|Open at login|_",
+                                        "open-at-login|Open at login|x",
                                         "---",
                                         "update|Check for updates\u2026|-",
                                         "quit|Quit Tovlane|-",

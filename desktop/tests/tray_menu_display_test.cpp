@@ -78,7 +78,7 @@ class TrayMenuDisplay : public ::testing::Test {
     refresh_with([](Tovlane&) {});
     app_->state().manage(lists_);
     app_->state().manage(testing::memory_toggle_shortcut());
-    auto login = login::menu_item(*app_);
+    auto login = login::menu_item(*app_, std::make_shared<MemoryLoginItems>());
     ASSERT_TRUE(login.ok());
     auto update = updates::menu_item(*app_);
     ASSERT_TRUE(update.ok());
