@@ -56,7 +56,7 @@ class PageCommandsTest : public ::testing::Test {
     // What start-up registers before any page command.
     manage_status_bar(memory->app, std::make_shared<MemoryStatusBar>(memory->main_thread));
     manage_dialogs(memory->app, std::make_shared<MemoryDialogs>());
-    auto nudges = nudge::submenu(memory->app);
+    auto nudges = nudge::submenu(memory->app, std::make_shared<MemorySoundPlayer>());
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     memory->app.state().manage(nudges->nudges);
     memory->app.state().manage(testing::memory_toggle_shortcut());

@@ -160,7 +160,7 @@ class ListCommandsTest : public ::testing::Test {
     // What start-up registers before any page command.
     manage_status_bar(app_, std::make_shared<LoggingStatusBar>(main_thread_, log_));
     manage_dialogs(app_, std::make_shared<MemoryDialogs>());
-    auto nudges = nudge::submenu(app_, std::make_shared<SeededRandom>(8));
+    auto nudges = nudge::submenu(app_, std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(8));
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app_.state().manage(nudges->nudges);
     app_.state().manage(lists_);

@@ -6,6 +6,7 @@
 #include "desktop/app/config.h"
 #include "desktop/app/toggle_hotkey.h"
 #include "desktop/panel/nudge_settings.h"
+#include "desktop/panel/nudge_thread.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/panel/toggle_shortcut.h"
@@ -43,12 +44,14 @@ StepResult StartupServices::convert_main_panel(App& app) {
 }
 
 StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {
-  auto parts = nudge::submenu(app);
+  auto parts = nudge::submenu(app, sound_player());
   if (!parts.ok()) return fail(parts.error());
   app.state().manage(parts->nudges);
   tray.nudges_submenu = parts->submenu;
   return {};
 }
+
+std::shared_ptr<SoundPlayer> StartupServices::sound_player() { return make_canberra_sound_player(); }
 
 // Before `Lists` exists: no other thread can reach the facade yet.
 void StartupServices::refresh_nudges(App& app, ListFacade& list) { apply_nudge_settings(app, nudge_settings(list)); }
@@ -97,9 +100,7 @@ StepResult StartupServices::load_toggle_shortcut(App& app) {
   return {};
 }
 
-void StartupServices::start_shortcut(App& app) {
-  if (auto shortcut = app.state().try_state<ToggleShortcut>()) shortcut->start();
-}
+void StartupServices::start_shortcut(App& app) { shortcut::start(app); }
 
 StepResult StartupServices::open_at_login_item(App& app, TrayParts& tray) {
   auto item = login::menu_item(app, login_items(app));
@@ -139,12 +140,13 @@ usage::StartOptions StartupServices::usage_options(const std::string& version) {
   return options;
 }
 
-// Usage reporting and the update timer first; the nudge timer comes with its
-// feature; pointer tracking starts just before the clock thread, which is last.
+// Usage reporting and the update timer first, then pointer tracking and the
+// nudge thread; the clock thread is last.
 StepResult StartupServices::start_services(App& app, const std::string& version) {
   TOVLANE_TRY(usage::start(app, usage_options(version)));
   updates::start(app, update_item_);
   window::track_pointer(app);
+  TOVLANE_TRY(nudge::start(app));
   return watch_clock(app);
 }
 

@@ -1,7 +1,8 @@
 #include "desktop/commands/window_commands.h"
 
-#include "desktop/usage/usage.h"
+#include "desktop/panel/nudge_command.h"
 #include "desktop/panel/toggle_shortcut.h"
+#include "desktop/usage/usage.h"
 #include "desktop/window/display_modes.h"
 #include "desktop/window/wheel.h"
 
@@ -32,7 +33,10 @@ CommandResult begin_drag(window::Placement& placement) {
   return JsonText::null();
 }
 
-CommandResult nudge(App&, const std::string&) { return JsonText::null(); }
+CommandResult nudge(App& app, const std::string& window, Nudges& nudges) {
+  nudge::nudge(app, window, nudges);
+  return JsonText::null();
+}
 
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
   auto opened = wheel::open(app, id.to_string(), x, y);

@@ -3,6 +3,7 @@
 #include "core/base/json_reader.h"
 #include "core/base/json_writer.h"
 #include "desktop/framework/atomic_file.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 
@@ -102,10 +103,24 @@ Expected<void, std::string> ToggleShortcut::write_file(const Hotkey& hotkey) {
 }
 
 void ToggleShortcut::pause(bool paused) {
-  const Hotkey current = hotkey();
+  Hotkey current;
+  {
+    std::lock_guard hold(hotkey_mutex_);
+    paused_ = paused;
+    current = hotkey_;
+  }
   const bool registered = backend_->is_registered(current);
   if (paused && registered) (void)backend_->unregister_hotkey(current);
   if (!paused && !registered) (void)backend_->register_hotkey(current);
+}
+
+void ToggleShortcut::resume_if_paused() {
+  bool paused = false;
+  {
+    std::lock_guard hold(hotkey_mutex_);
+    paused = paused_;
+  }
+  if (paused) pause(false);
 }
 
 void ToggleShortcut::keep_menu_item(std::shared_ptr<MenuItem> item) {
@@ -126,6 +141,15 @@ Expected<std::shared_ptr<MenuItem>, std::string> menu_item(App& app) {
   if (!item) return fail(item.error());
   toggle->keep_menu_item(*item);
   return *item;
+}
+
+void start(App& app) {
+  std::shared_ptr<ToggleShortcut> toggle = app.state().try_state<ToggleShortcut>();
+  if (!toggle) return;
+  toggle->start();
+  app.windows().on_window_closed([toggle](const std::string& label) {
+    if (label == settings_window_spec().label) toggle->resume_if_paused();
+  });
 }
 
 }  // namespace shortcut

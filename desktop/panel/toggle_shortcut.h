@@ -57,6 +57,9 @@ class ToggleShortcut {
   // Lets go of the hotkey while the settings page records keys (true), or
   // takes it again (false). Failures are ignored.
   void pause(bool paused);
+  // Takes the hotkey again if it is paused: the settings window closed while
+  // recording, and its page may not have said so.
+  void resume_if_paused();
 
   void keep_menu_item(std::shared_ptr<MenuItem> item);
 
@@ -68,6 +71,7 @@ class ToggleShortcut {
   const std::filesystem::path path_;
   std::mutex hotkey_mutex_;
   Hotkey hotkey_;  // guarded by hotkey_mutex_
+  bool paused_ = false;  // guarded by hotkey_mutex_
   std::mutex item_mutex_;
   std::shared_ptr<MenuItem> item_;  // guarded by item_mutex_
   std::shared_ptr<HotkeyBackend> backend_;
@@ -81,6 +85,10 @@ std::string menu_text(const Hotkey& hotkey);
 // The "toggle" item with the current label, kept in the registered
 // ToggleShortcut so that a later change updates it.
 Expected<std::shared_ptr<MenuItem>, std::string> menu_item(App& app);
+
+// Registers the current hotkey of the registered ToggleShortcut, and resumes
+// a paused one whenever the settings window closes.
+void start(App& app);
 
 }  // namespace shortcut
 

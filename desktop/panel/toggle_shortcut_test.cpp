@@ -196,5 +196,30 @@ TEST_F(ToggleShortcutTest, PauseAndResumeLeaveOneRegistration) {
   EXPECT_EQ(registered(), std::vector<std::string>{"super+KeyK"});
 }
 
+TEST_F(ToggleShortcutTest, ClosingTheSettingsWindowResumesAPausedShortcut) {
+  auto loaded = ToggleShortcut::load(memory->app, backend);
+  ASSERT_TRUE(loaded.ok());
+  memory->app.state().manage(*loaded);
+  shortcut::start(memory->app);
+  ASSERT_EQ(registered(), std::vector<std::string>{"shift+super+Space"});
+  auto open = [&](const char* label) {
+    WindowSpec spec;
+    spec.label = label;
+    spec.page = "settings.html";
+    ASSERT_TRUE(memory->windows.create_window(spec).ok());
+  };
+
+  // The page paused the hotkey to record keys, and its window closed before
+  // it could resume it. Another window closing changes nothing.
+  open("settings");
+  open("wheel");
+  (*loaded)->pause(true);
+  ASSERT_TRUE(memory->windows.close("wheel").ok());
+  EXPECT_TRUE(registered().empty());
+  ASSERT_TRUE(memory->windows.close("settings").ok());
+  EXPECT_EQ(registered(), std::vector<std::string>{"shift+super+Space"});
+  EXPECT_TRUE(backend->press(default_hotkey()));
+}
+
 }  // namespace
 }  // namespace tovlane::desktop

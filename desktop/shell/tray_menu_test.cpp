@@ -47,7 +47,7 @@ class TrayTest : public testing::ShellTest {
     register_lists();
     app().state().manage(testing::memory_toggle_shortcut());
     app().state().manage<AccountClient>(client_);
-    auto nudges = nudge::submenu(app(), std::make_shared<SeededRandom>(3));
+    auto nudges = nudge::submenu(app(), std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(3));
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app().state().manage(nudges->nudges);
     refresh();
@@ -145,7 +145,7 @@ TEST_F(TrayTest, PlainEntriesDoTheirOneThing) {
 
 TEST_F(TrayTest, NudgeNowOnlyTellsThePages) {
   build();
-  std::optional<UptimeClock::time_point> due_before;
+  std::optional<MonotonicClock::Instant> due_before;
   {
     auto schedule = app().state().state<Nudges>().schedule().lock();
     due_before = (*schedule)->due;

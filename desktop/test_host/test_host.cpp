@@ -29,8 +29,8 @@ constexpr const char* kTokenHeader = "X-Test-Host-Token";
 constexpr const char* kJson = "application/json";
 
 // Start-up on the in-memory platform: the toggle hotkey is registered with
-// the in-memory desktop, which reports it, and the server settings (a test
-// peer's, when given) are reported there.
+// the in-memory desktop, which reports it and the sounds played, and the
+// server settings (a test peer's, when given) are reported there.
 class FakeStartup final : public StartupServices {
  public:
   FakeStartup(FakePlatform& platform, std::optional<PeerSettings> peer, std::shared_ptr<MemoryHotkeyBackend> hotkeys)
@@ -43,6 +43,10 @@ class FakeStartup final : public StartupServices {
     if (!shortcut.ok()) return fail(shortcut.error());
     app.state().manage(*shortcut);
     return {};
+  }
+  // Sounds are kept in the in-memory desktop's report, never played.
+  std::shared_ptr<SoundPlayer> sound_player() override {
+    return std::make_shared<MemorySoundPlayer>([this](const std::string& event) { platform_.play_sound(event); });
   }
   // Opening at login in memory: the user's autostart folder is left alone.
   std::shared_ptr<LoginItems> login_items(App&) override { return std::make_shared<MemoryLoginItems>(); }

@@ -263,6 +263,18 @@ TEST_F(TestHostTest, ReportsAndDrivesTheInMemoryPlatform) {
   EXPECT_EQ(post("/fake/hotkey", ""), (nlohmann::json{{"ok", nullptr}}));
 }
 
+TEST_F(TestHostTest, ANudgePlaysTheSoundOnTheFakeDesktopOnlyWhileItIsOn) {
+  ASSERT_EQ(invoke("set_nudge_sound", {{"sound", false}}), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("nudge", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("set_nudge_sound", {{"sound", true}}), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("nudge", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  // The sound plays on a thread of its own, after the answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fake()["sounds"].empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(fake()["sounds"], nlohmann::json::array({"message-new-instant"}));
+}
+
 TEST_F(TestHostTest, DisplayModesSizePlaceShowAndHideTheMainPanelOnOneScreen) {
   auto main_window = [&] { return fake()["windows"][0]; };
   EXPECT_EQ(main_window()["visible"], false);

@@ -72,7 +72,7 @@ class TrayMenuDisplay : public ::testing::Test {
     bar_ = std::make_shared<GtkStatusBar>(*main_thread_);
     manage_status_bar(*app_, bar_);
     manage_app_exit(*app_, exit_);
-    auto nudges = nudge::submenu(*app_);
+    auto nudges = nudge::submenu(*app_, std::make_shared<MemorySoundPlayer>());
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app_->state().manage(nudges->nudges);
     refresh_with([](Tovlane&) {});
