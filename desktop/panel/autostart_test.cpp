@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <gio/gdesktopappinfo.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace tovlane::desktop {
 namespace {
@@ -57,6 +61,36 @@ TEST_F(XdgAutostartTest, EnablingWritesAValidEntryAndDisablingRemovesIt) {
   ASSERT_TRUE(autostart.disable().ok());
   EXPECT_FALSE(fs::exists(entry()));
   EXPECT_EQ(autostart.is_enabled().value(), false);
+}
+
+// What the desktop's session starter does with the entry: GIO reads the Exec
+// value back into the very path. (Not for a "%": GIO looks for the program
+// before it turns "%%" back into "%", so it never loads such an entry.)
+TEST_F(XdgAutostartTest, TheDesktopLaunchesTheProgramFromAFolderWithReservedCharacters) {
+  const fs::path folder = root / "My \"Apps\" $HOME `id` back\\slash";
+  const fs::path helper = folder / "tovlane";
+  const fs::path ran = root / "ran";
+  fs::create_directories(folder);
+  std::ofstream(helper) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << ran.string() << "'\n";
+  fs::permissions(helper, fs::perms::owner_all);
+  XdgAutostart autostart(entry(), helper);
+  ASSERT_TRUE(autostart.enable().ok());
+
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry().c_str());
+  ASSERT_NE(info, nullptr);
+  GError* error = nullptr;
+  const bool launched = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
+  g_object_unref(info);
+  ASSERT_TRUE(launched) << error->message;
+  // The helper runs on its own; its one write names the path it started as.
+  std::string started;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (started != helper.string() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(ran, std::ios::binary);
+    started.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(started, helper.string());
 }
 
 TEST_F(XdgAutostartTest, AnUnwritablePathFailsAndAnUnreadableEntryCannotBeTold) {
