@@ -153,6 +153,24 @@ TEST_F(TrayMenuDisplay, TheRealMenuHoldsTheEntriesInOrder) {
                                       "About every hour [ ]", "---", "Play a sound [x]", "Nudge now"}));
 }
 
+// Start-up keeps no handle of its own on the plain entries: the status item
+// must, or their clicks go nowhere.
+TEST_F(TrayMenuDisplay, EntriesNoFeatureKeepsStillAnswerTheirClicks) {
+  auto entry = [&](const std::string& label) {
+    for (GtkWidget* widget : children_of(GTK_WIDGET(bar_->menu())))
+      if (label_of(widget) == label) return GTK_MENU_ITEM(widget);
+    ADD_FAILURE() << "no entry " << label;
+    return static_cast<GtkMenuItem*>(nullptr);
+  };
+  gtk_menu_item_activate(entry("Settings\u2026"));
+  click("Nudge now");
+  gtk_menu_item_activate(entry("Quit Tovlane"));
+  testing::spin_for(20ms);
+  EXPECT_TRUE(windows_.has_window("settings"));
+  EXPECT_EQ(events_.events(), (std::vector<Event>{{"nudge-due", R"({"forced":true})"}}));
+  EXPECT_EQ(exit_->codes(), std::vector<int>{0});
+}
+
 TEST_F(TrayMenuDisplay, TheItemShowsTheDefaultWindowIconFromTheUsersRuntimeFolder) {
   // No application is registered here, so the folder is named "tovlane".
   const auto icon = std::filesystem::path(g_get_user_runtime_dir()) / "tovlane" / "status-icon.png";
