@@ -27,17 +27,18 @@ class NudgeTickTest : public ::testing::Test {
   // Steps once a second for `span`; the uptime of each "nudge-due" sent.
   std::vector<MonotonicClock::Instant> run_for(std::chrono::seconds span) {
     std::vector<MonotonicClock::Instant> nudged;
+    size_t seen = memory.events.events().size();
     for (std::chrono::seconds passed{0}; passed < span; passed += kNudgeTick) {
       memory.uptime->advance(kNudgeTick);
-      const size_t before = memory.events.events().size();
       tick.step();
       const auto events = memory.events.events();
-      EXPECT_LE(events.size(), before + 1);
-      if (events.size() > before) {
+      EXPECT_LE(events.size(), seen + 1);
+      if (events.size() > seen) {
         EXPECT_EQ(events.back().name, "nudge-due");
         EXPECT_EQ(events.back().payload_json, R"({"forced":false})");
         nudged.push_back(memory.uptime->now());
       }
+      seen = events.size();
     }
     return nudged;
   }
@@ -67,10 +68,21 @@ TEST_F(NudgeTickTest, NoIntervalMeansNoNudges) {
   EXPECT_TRUE(run_for(3h).empty());
 }
 
+TEST_F(NudgeTickTest, TimeAsleepDoesNotCount) {
+  refresh(15);
+  (*nudges->schedule().lock())->due = memory.uptime->now() + 10min;
+  // An hour asleep: the wall clock runs on, the uptime clock stands still.
+  for (int second = 0; second < 3600; ++second) tick.step();
+  EXPECT_TRUE(memory.events.events().empty());
+  const MonotonicClock::Instant woke = memory.uptime->now();
+  const std::vector<MonotonicClock::Instant> nudged = run_for(11min);
+  ASSERT_EQ(nudged.size(), 1u);
+  EXPECT_EQ(nudged[0] - woke, 10min);
+}
+
 TEST_F(NudgeTickTest, AMissedDueTimeGivesOneNudgeAndTheNextIsDrawnFromIt) {
   refresh(15);
-  // The uptime clock stands still while the computer sleeps; a due time far
-  // behind (as after a clock that ran on) still gives one nudge only.
+  // A due time far behind (the thread held up) still gives one nudge only.
   (*nudges->schedule().lock())->due = memory.uptime->now() - 5h;
   const std::vector<MonotonicClock::Instant> nudged = run_for(2s);
   ASSERT_EQ(nudged.size(), 1u);
