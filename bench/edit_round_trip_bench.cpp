@@ -35,7 +35,7 @@ struct Host {
     if (!drop || !drop->run()) throw std::runtime_error("BM_EditRoundTrip: setup failed");
     lists = std::make_shared<Lists>(Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(facade))});
     manage_status_bar(app, std::make_shared<MemoryStatusBar>(main_thread));
-    auto nudges = nudge::submenu(app, std::make_shared<SeededRandom>(1));
+    auto nudges = nudge::submenu(app, std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(1));
     if (!nudges) throw std::runtime_error("BM_EditRoundTrip: " + nudges.error());
     app.state().manage(nudges->nudges);
     app.state().manage(lists);

@@ -23,7 +23,7 @@ class AccountWindowsTest : public testing::ShellTest {
  protected:
   void SetUp() override {
     register_lists();
-    auto parts = nudge::submenu(app(), std::make_shared<SeededRandom>(5));
+    auto parts = nudge::submenu(app(), std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(5));
     ASSERT_TRUE(parts.ok()) << parts.error();
     nudges_ = parts->nudges;
     app().state().manage(nudges_);

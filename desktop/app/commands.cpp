@@ -243,9 +243,10 @@ void add_window_commands(CommandTable& table) {
     READ(placement, managed<window::Placement>(app, call, "placement"));
     return commands::begin_drag(*placement);
   });
-  table.add("nudge", Runs::main, app_command([](App& app, const Call& call, const Arguments&) {
-              return commands::nudge(app, call.window);
-            }));
+  table.add("nudge", Runs::main, [](App& app, const Call& call) -> CommandResult {
+    READ(nudges, managed<Nudges>(app, call, "nudges"));
+    return commands::nudge(app, call.window, *nudges);
+  });
   table.add("open_wheel", Runs::main, app_command([](App& app, const Call&, const Arguments& args) -> CommandResult {
               READ(id, args.id("id"));
               READ(x, args.coordinate("x"));

@@ -14,7 +14,7 @@
 #include "desktop/framework/memory/memory_status_bar.h"
 #include "desktop/framework/testing/memory_app.h"
 #include "desktop/panel/nudges.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/state/open_list.h"
 #include "desktop/usage/sharing.h"
 #include "desktop/usage/testing/memory_sender.h"
@@ -56,10 +56,10 @@ class PageCommandsTest : public ::testing::Test {
     // What start-up registers before any page command.
     manage_status_bar(memory->app, std::make_shared<MemoryStatusBar>(memory->main_thread));
     manage_dialogs(memory->app, std::make_shared<MemoryDialogs>());
-    auto nudges = nudge::submenu(memory->app);
+    auto nudges = nudge::submenu(memory->app, std::make_shared<MemorySoundPlayer>());
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     memory->app.state().manage(nudges->nudges);
-    memory->app.state().manage(std::make_shared<ToggleShortcut>());
+    memory->app.state().manage(testing::memory_toggle_shortcut());
     auto placement = window::Placement::load(memory->app);
     ASSERT_TRUE(placement.ok()) << placement.error();
     memory->app.state().manage(*placement);

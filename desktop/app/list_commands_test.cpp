@@ -24,7 +24,7 @@
 #include "desktop/framework/memory/recording_emitter.h"
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/panel/nudges.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/state/open_list.h"
 #include "desktop/usage/sharing.h"
 #include "desktop/usage/testing/memory_sender.h"
@@ -160,7 +160,7 @@ class ListCommandsTest : public ::testing::Test {
     // What start-up registers before any page command.
     manage_status_bar(app_, std::make_shared<LoggingStatusBar>(main_thread_, log_));
     manage_dialogs(app_, std::make_shared<MemoryDialogs>());
-    auto nudges = nudge::submenu(app_, std::make_shared<SeededRandom>(8));
+    auto nudges = nudge::submenu(app_, std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(8));
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app_.state().manage(nudges->nudges);
     app_.state().manage(lists_);
@@ -169,7 +169,7 @@ class ListCommandsTest : public ::testing::Test {
     auto sender = std::make_shared<usage::testing::MemorySender>(
         [this](const std::string& name) { log_.add("usage " + name); });
     app_.state().manage(std::make_shared<usage::Sharing>(sender, true, usage::Origin{}));
-    app_.state().manage(std::make_shared<ToggleShortcut>());
+    app_.state().manage(testing::memory_toggle_shortcut());
   }
 
   void TearDown() override {
@@ -350,7 +350,7 @@ TEST_F(ListCommandsTest, RepliesCarryTheRecordsOwnTextByteForByte) {
   with_list([&](Tovlane& list) { expected = model::serialize(*list.completed_items_in(std::nullopt)); });
   EXPECT_EQ(completed.json, expected);
 
-  EXPECT_EQ(call("toggle_shortcut").json, "{\"label\":\"\u21E7\u2318Space\",\"isDefault\":true}");
+  EXPECT_EQ(call("toggle_shortcut").json, "{\"label\":\"Shift+Super+Space\",\"isDefault\":true}");
 }
 
 TEST(AccountReply, KeepsTheAccountViewsKeyOrder) {

@@ -4,7 +4,9 @@
 #include "desktop/account/start.h"
 #include "desktop/account/windows.h"
 #include "desktop/app/config.h"
+#include "desktop/app/toggle_hotkey.h"
 #include "desktop/panel/nudge_settings.h"
+#include "desktop/panel/nudge_thread.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
 #include "desktop/panel/toggle_shortcut.h"
@@ -42,12 +44,14 @@ StepResult StartupServices::convert_main_panel(App& app) {
 }
 
 StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {
-  auto parts = nudge::submenu(app);
+  auto parts = nudge::submenu(app, sound_player());
   if (!parts.ok()) return fail(parts.error());
   app.state().manage(parts->nudges);
   tray.nudges_submenu = parts->submenu;
   return {};
 }
+
+std::shared_ptr<SoundPlayer> StartupServices::sound_player() { return make_canberra_sound_player(); }
 
 // Before `Lists` exists: no other thread can reach the facade yet.
 void StartupServices::refresh_nudges(App& app, ListFacade& list) { apply_nudge_settings(app, nudge_settings(list)); }
@@ -83,18 +87,39 @@ std::shared_ptr<AccountClient> StartupServices::make_client(App& app, Lists list
 void StartupServices::start_thread(std::function<void()> body) { account::start_detached(std::move(body)); }
 
 StepResult StartupServices::create_wheel(App& app) { return wheel::create(app); }
-// The default hotkey until the stored shortcut is read.
+
 StepResult StartupServices::load_toggle_shortcut(App& app) {
-  app.state().manage(std::make_shared<ToggleShortcut>());
+  std::shared_ptr<HotkeyBackend> backend = make_x11_hotkey_backend([&app] {
+    on_toggle_hotkey(app, ShortcutState::pressed);
+  });
+  // Without an X11 display no key reaches us: the hotkey is kept, never grabbed.
+  if (!backend) backend = std::make_shared<MemoryHotkeyBackend>();
+  auto shortcut = ToggleShortcut::load(app, std::move(backend));
+  if (!shortcut.ok()) return fail(shortcut.error());
+  app.state().manage(*shortcut);
   return {};
 }
-void StartupServices::start_shortcut(App&) {}
+
+void StartupServices::start_shortcut(App& app) { shortcut::start(app); }
 
 StepResult StartupServices::open_at_login_item(App& app, TrayParts& tray) {
-  auto item = login::menu_item(app);
+  auto item = login::menu_item(app, login_items(app));
   if (!item.ok()) return fail(item.error());
   tray.open_at_login_item = *item;
   return {};
+}
+
+std::shared_ptr<LoginItems> StartupServices::login_items(App& app) {
+  auto config = app.config_home();
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!config.ok() || error) {
+    // Nowhere to keep the entry: off, and switching it changes nothing.
+    auto nowhere = std::make_shared<MemoryLoginItems>();
+    nowhere->refuse = true;
+    return nowhere;
+  }
+  return std::make_shared<XdgAutostart>(*config / "autostart" / (app.identifier() + ".desktop"), executable);
 }
 
 StepResult StartupServices::update_item(App& app, TrayParts& tray) {
@@ -115,12 +140,13 @@ usage::StartOptions StartupServices::usage_options(const std::string& version) {
   return options;
 }
 
-// Usage reporting and the update timer first; the nudge timer comes with its
-// feature; pointer tracking starts just before the clock thread, which is last.
+// Usage reporting and the update timer first, then pointer tracking and the
+// nudge thread; the clock thread is last.
 StepResult StartupServices::start_services(App& app, const std::string& version) {
   TOVLANE_TRY(usage::start(app, usage_options(version)));
   updates::start(app, update_item_);
   window::track_pointer(app);
+  TOVLANE_TRY(nudge::start(app));
   return watch_clock(app);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The start-up steps that belong to other features: panel placement and
 // conversion, nudges, the server client and the sync client, the wheel, the
-// toggle shortcut, open at login, updates and the background services. Most
-// are the real ones; the toggle shortcut's do the least its interface asks
-// until that feature lands. Tests replace them.
+// toggle shortcut, open at login, updates and the background services. Tests
+// replace them.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +13,8 @@
 #include "desktop/commands/account_commands.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
+#include "desktop/panel/autostart.h"
+#include "desktop/panel/sound_player.h"
 #include "desktop/state/lists.h"
 #include "desktop/usage/usage.h"
 
@@ -47,6 +48,8 @@ class StartupServices {
   virtual StepResult load_placement(App&);                     // 3
   virtual StepResult convert_main_panel(App&);                 // 4 ("main" exists)
   virtual StepResult nudge_submenu(App&, TrayParts& tray);     // 5
+  // What nudges play their sound on: the desktop's sound theme.
+  virtual std::shared_ptr<SoundPlayer> sound_player();
   virtual void refresh_nudges(App&, ListFacade& list);         // 6
   virtual StepResult install_crypto_provider();                // 8 (a failure is ignored)
   virtual Endpoints endpoints(const std::string& version);     // 9
@@ -61,6 +64,8 @@ class StartupServices {
   virtual StepResult load_toggle_shortcut(App&);               // 16
   virtual void start_shortcut(App&);                           // 16
   virtual StepResult open_at_login_item(App&, TrayParts& tray);  // 17
+  // Where opening at login is kept: the desktop's autostart folder.
+  virtual std::shared_ptr<LoginItems> login_items(App&);
   virtual StepResult update_item(App&, TrayParts& tray);         // 18
   virtual StepResult build_tray(App&, const TrayParts& tray);    // 19
   virtual usage::StartOptions usage_options(const std::string& version);  // 20

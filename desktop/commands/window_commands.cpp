@@ -1,7 +1,8 @@
 #include "desktop/commands/window_commands.h"
 
-#include "desktop/usage/usage.h"
+#include "desktop/panel/nudge_command.h"
 #include "desktop/panel/toggle_shortcut.h"
+#include "desktop/usage/usage.h"
 #include "desktop/window/display_modes.h"
 #include "desktop/window/wheel.h"
 
@@ -32,7 +33,10 @@ CommandResult begin_drag(window::Placement& placement) {
   return JsonText::null();
 }
 
-CommandResult nudge(App&, const std::string&) { return JsonText::null(); }
+CommandResult nudge(App& app, const std::string& window, Nudges& nudges) {
+  nudge::nudge(app, window, nudges);
+  return JsonText::null();
+}
 
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y) {
   auto opened = wheel::open(app, id.to_string(), x, y);
@@ -46,11 +50,15 @@ CommandResult close_wheel(App& app, bool refocus) { return null_or_error(wheel::
 
 CommandResult toggle_shortcut(ToggleShortcut& shortcut) { return view_reply(shortcut.view()); }
 
-CommandResult set_toggle_shortcut(App&, const std::optional<std::string>& accelerator) {
-  if (!accelerator) return view_reply(ShortcutView{kDefaultToggleLabel, true});
-  return fail(std::string("The show-or-hide shortcut cannot be changed in this build."));
+CommandResult set_toggle_shortcut(App& app, const std::optional<std::string>& accelerator) {
+  auto view = app.state().state<ToggleShortcut>().set(accelerator);
+  if (!view.ok()) return fail(view.error());
+  return view_reply(*view);
 }
 
-CommandResult pause_toggle_shortcut(App&, bool) { return JsonText::null(); }
+CommandResult pause_toggle_shortcut(App& app, bool paused) {
+  app.state().state<ToggleShortcut>().pause(paused);
+  return JsonText::null();
+}
 
 }  // namespace tovlane::desktop::commands

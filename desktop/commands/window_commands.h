@@ -1,6 +1,5 @@
 #pragma once
-// The window and shortcut commands. Nudges and the toggle shortcut come with
-// their own features; until then these do the least: the default shortcut.
+// The window, nudge and shortcut commands.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include "core/base/uuid.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/command_table.h"
+#include "desktop/panel/nudges.h"
 #include "desktop/panel/toggle_shortcut.h"
 #include "desktop/window/mode.h"
 #include "desktop/window/placement.h"
@@ -26,7 +26,8 @@ CommandResult set_mode(App& app, const std::string& window, const ModeRequest& r
 CommandResult window_grows_up(const window::Placement& placement);
 // The user pressed the mouse on the panel to drag it: opens the drag window.
 CommandResult begin_drag(window::Placement& placement);
-CommandResult nudge(App& app, const std::string& window);
+// Shakes the calling window and plays the nudge sound when it is on.
+CommandResult nudge(App& app, const std::string& window, Nudges& nudges);
 CommandResult open_wheel(App& app, const Uuid& id, double x, double y);
 CommandResult close_wheel(App& app, bool refocus);
 CommandResult toggle_shortcut(ToggleShortcut& shortcut);

@@ -63,6 +63,7 @@ class App {
   Expected<std::filesystem::path, std::string> data_dir() const {
     return app_data_dir(parts_.environment, parts_.identifier);
   }
+  Expected<std::filesystem::path, std::string> config_home() const { return desktop::config_home(parts_.environment); }
 
  private:
   Parts parts_;

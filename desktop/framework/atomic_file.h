@@ -4,6 +4,8 @@
 // synced. A reader (or a crash) never sees half a file, and a reader that
 // opened the old file keeps reading the old bytes.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -17,5 +19,8 @@ namespace tovlane::desktop {
 // temporary file is removed; the error is the system's.
 Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
                                                       std::string_view content);
+
+// The whole content of a small file; none when it cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tovlane::desktop

@@ -12,15 +12,30 @@ Environment process_environment() {
   };
 }
 
-Expected<std::filesystem::path, std::string> app_data_dir(const Environment& env,
-                                                          const std::string& identifier) {
-  // A relative XDG_DATA_HOME is invalid and must be ignored.
-  if (auto data_home = env("XDG_DATA_HOME"); data_home && !data_home->empty() && (*data_home)[0] == '/')
-    return std::filesystem::path(*data_home) / identifier;
+namespace {
+
+// $`variable`, or `fallback` under the home directory. A relative value is
+// invalid and must be ignored.
+Expected<std::filesystem::path, std::string> xdg_folder(const Environment& env, const char* variable,
+                                                        const std::filesystem::path& fallback) {
+  if (auto value = env(variable); value && !value->empty() && (*value)[0] == '/') return std::filesystem::path(*value);
   auto home = env("HOME");
   if (!home || home->empty() || (*home)[0] != '/')
     return fail(std::string("unknown path: the home directory is not known"));
-  return std::filesystem::path(*home) / ".local" / "share" / identifier;
+  return std::filesystem::path(*home) / fallback;
+}
+
+}  // namespace
+
+Expected<std::filesystem::path, std::string> app_data_dir(const Environment& env,
+                                                          const std::string& identifier) {
+  auto data_home = xdg_folder(env, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+  if (!data_home.ok()) return fail(data_home.error());
+  return *data_home / identifier;
+}
+
+Expected<std::filesystem::path, std::string> config_home(const Environment& env) {
+  return xdg_folder(env, "XDG_CONFIG_HOME", ".config");
 }
 
 }  // namespace tovlane::desktop

@@ -18,4 +18,8 @@ Environment process_environment();
 Expected<std::filesystem::path, std::string> app_data_dir(const Environment& env,
                                                           const std::string& identifier);
 
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config when it is
+// unset, empty or relative.
+Expected<std::filesystem::path, std::string> config_home(const Environment& env);
+
 }  // namespace tovlane::desktop

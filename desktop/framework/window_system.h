@@ -23,6 +23,8 @@ enum class PanelLevel { status, pop_up_menu };
 
 // Hears a panel become the active window (true) or stop being it (false).
 using KeyHandler = std::function<void(bool key)>;
+// Hears a window go, with its label.
+using ClosedHandler = std::function<void(const std::string& label)>;
 
 class WindowSystem {
  public:
@@ -40,6 +42,9 @@ class WindowSystem {
   virtual WindowResult<void> hide(const std::string& label) = 0;
   virtual WindowResult<void> focus(const std::string& label) = 0;
   virtual WindowResult<void> close(const std::string& label) = 0;
+  // Adds a handler that hears every window that closes from now on, whether
+  // the user closed it or close() did, on the main thread once it has gone.
+  virtual void on_window_closed(ClosedHandler handler) = 0;
 
   virtual WindowResult<bool> is_visible(const std::string& label) = 0;
   virtual WindowResult<PhysicalPoint> outer_position(const std::string& label) = 0;

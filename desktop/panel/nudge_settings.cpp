@@ -60,7 +60,7 @@ void apply_nudge_settings(App& app, const std::optional<NudgeSettings>& settings
   // list change never postpones a nudge.
   if ((*schedule)->minutes != settings->minutes || !(*schedule)->due) {
     (*schedule)->minutes = settings->minutes;
-    (*schedule)->due = nudges.draw_due(settings->minutes);
+    (*schedule)->due = nudges.draw_due(settings->minutes, app.monotonic_clock());
   }
 }
 

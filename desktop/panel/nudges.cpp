@@ -24,13 +24,15 @@ constexpr std::array<IntervalEntry, 4> kIntervals{{
 nlohmann::json nudge_due(bool forced) { return nlohmann::json{{"forced", forced}}; }
 
 Nudges::Nudges(std::vector<IntervalItem> interval_items, std::shared_ptr<MenuItem> current_item,
-               std::shared_ptr<MenuItem> sound_item, std::shared_ptr<RandomSource> random)
+               std::shared_ptr<MenuItem> sound_item, std::shared_ptr<RandomSource> random,
+               std::shared_ptr<SoundPlayer> sound_player)
     : interval_items_(std::move(interval_items)), current_item_(std::move(current_item)),
-      sound_item_(std::move(sound_item)), random_(std::move(random)) {}
+      sound_item_(std::move(sound_item)), sound_player_(std::move(sound_player)), random_(std::move(random)) {}
 
-std::optional<UptimeClock::time_point> Nudges::draw_due(std::uint32_t minutes) {
+std::optional<MonotonicClock::Instant> Nudges::draw_due(std::uint32_t minutes, MonotonicClock& uptime) {
+  const MonotonicClock::Instant now = uptime.now();
   std::lock_guard hold(random_mutex_);
-  return nudge::next_due(minutes, *random_, UptimeClock::now());
+  return nudge::next_due(minutes, *random_, now);
 }
 
 void Nudges::show_marks(App& app, NudgeMarks marks) {
@@ -60,17 +62,18 @@ void Nudges::put_marks_on_items() {
 
 namespace nudge {
 
-std::optional<UptimeClock::time_point> next_due(std::uint32_t minutes, RandomSource& random,
-                                                UptimeClock::time_point now) {
+std::optional<MonotonicClock::Instant> next_due(std::uint32_t minutes, RandomSource& random,
+                                                MonotonicClock::Instant now) {
   if (minutes == 0) return std::nullopt;
   // A uniform factor in [0.5, 1.5) from 53 random bits.
   const double unit = static_cast<double>(random.next_u64() >> 11) * 0x1.0p-53;
   const double factor = 0.5 + unit;
   const std::chrono::duration<double> delay(factor * minutes * 60.0);
-  return now + std::chrono::duration_cast<UptimeClock::duration>(delay);
+  return now + std::chrono::duration_cast<MonotonicClock::Instant::duration>(delay);
 }
 
-Expected<SubmenuParts, std::string> submenu(App& app, std::shared_ptr<RandomSource> random) {
+Expected<SubmenuParts, std::string> submenu(App& app, std::shared_ptr<SoundPlayer> sound_player,
+                                            std::shared_ptr<RandomSource> random) {
   std::shared_ptr<StatusBar> bar = status_bar_of(app);
   if (!bar) return fail(std::string("The status bar is unavailable."));
 
@@ -95,7 +98,8 @@ Expected<SubmenuParts, std::string> submenu(App& app, std::shared_ptr<RandomSour
   auto menu = bar->submenu("Nudges", std::move(entries));
   if (!menu) return fail(menu.error());
 
-  auto nudges = std::make_shared<Nudges>(std::move(intervals), *current, *sound, std::move(random));
+  auto nudges = std::make_shared<Nudges>(std::move(intervals), *current, *sound, std::move(random),
+                                         std::move(sound_player));
   return SubmenuParts{*menu, std::move(nudges)};
 }
 

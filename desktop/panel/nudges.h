@@ -15,19 +15,19 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/expected.h"
+#include "core/base/monotonic_clock.h"
 #include "core/base/poisonable_mutex.h"
 #include "core/base/random.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/status_bar.h"
+#include "desktop/panel/sound_player.h"
 
 namespace tovlane::desktop {
 
-// Uptime: the monotonic clock, which does not run while the computer sleeps,
-// so time asleep does not count toward a nudge.
-using UptimeClock = std::chrono::steady_clock;
-
+// Due times are instants of the uptime clock, which does not run while the
+// computer sleeps, so time asleep does not count toward a nudge.
 struct NudgeSchedule {
-  std::optional<UptimeClock::time_point> due;  // none: no nudge scheduled
+  std::optional<MonotonicClock::Instant> due;  // none: no nudge scheduled
   std::uint32_t minutes = 0;                   // the interval `due` was drawn for
   bool sound = false;
 };
@@ -65,18 +65,21 @@ struct NudgeMarks {
 class Nudges {
  public:
   Nudges(std::vector<IntervalItem> interval_items, std::shared_ptr<MenuItem> current_item,
-         std::shared_ptr<MenuItem> sound_item, std::shared_ptr<RandomSource> random);
+         std::shared_ptr<MenuItem> sound_item, std::shared_ptr<RandomSource> random,
+         std::shared_ptr<SoundPlayer> sound_player);
 
   // "nudge-off", "nudge-15", "nudge-30", "nudge-60" with their minutes.
   const std::vector<IntervalItem>& interval_items() const { return interval_items_; }
   MenuItem& current_item() const { return *current_item_; }
   MenuItem& sound_item() const { return *sound_item_; }
+  // What a nudge with sound plays on.
+  const std::shared_ptr<SoundPlayer>& sound_player() const { return sound_player_; }
 
   // Poisoned when a holder ends abnormally. Lock order: `Lists` first.
   PoisonableMutex<NudgeSchedule>& schedule() { return schedule_; }
 
-  // A new due time for the interval from now, or none for 0.
-  std::optional<UptimeClock::time_point> draw_due(std::uint32_t minutes);
+  // A new due time for the interval from the clock's now, or none for 0.
+  std::optional<MonotonicClock::Instant> draw_due(std::uint32_t minutes, MonotonicClock& uptime);
 
   // Shows `marks` and keeps them as the marks in force. Any thread.
   void show_marks(App& app, NudgeMarks marks);
@@ -90,6 +93,7 @@ class Nudges {
   std::vector<IntervalItem> interval_items_;
   std::shared_ptr<MenuItem> current_item_;
   std::shared_ptr<MenuItem> sound_item_;
+  std::shared_ptr<SoundPlayer> sound_player_;
   PoisonableMutex<NudgeSchedule> schedule_;
 
   std::mutex random_mutex_;
@@ -103,8 +107,8 @@ namespace nudge {
 
 // The next due time for `minutes` from `now`: none for 0, else now plus a
 // delay drawn uniformly from [0.5, 1.5) times the interval.
-std::optional<UptimeClock::time_point> next_due(std::uint32_t minutes, RandomSource& random,
-                                                UptimeClock::time_point now);
+std::optional<MonotonicClock::Instant> next_due(std::uint32_t minutes, RandomSource& random,
+                                                MonotonicClock::Instant now);
 
 // Builds the "Nudges" submenu and its state; the caller registers the state
 // (as Nudges) and puts the submenu into the status bar's menu.
@@ -112,7 +116,7 @@ struct SubmenuParts {
   std::shared_ptr<Submenu> submenu;
   std::shared_ptr<Nudges> nudges;
 };
-Expected<SubmenuParts, std::string> submenu(App& app,
+Expected<SubmenuParts, std::string> submenu(App& app, std::shared_ptr<SoundPlayer> sound_player,
                                             std::shared_ptr<RandomSource> random = std::make_shared<SystemRandom>());
 
 // The action of a menu id, or none for ids that are not the submenu's

@@ -12,12 +12,12 @@ using namespace std::chrono_literals;
 
 TEST(NextDue, NoIntervalMeansNoNudge) {
   SeededRandom random(1);
-  EXPECT_EQ(nudge::next_due(0, random, UptimeClock::now()), std::nullopt);
+  EXPECT_EQ(nudge::next_due(0, random, MonotonicClock::Instant{}), std::nullopt);
 }
 
 TEST(NextDue, DrawsBetweenHalfAndOneAndAHalfIntervals) {
   SeededRandom random(2);
-  const UptimeClock::time_point now{};
+  const MonotonicClock::Instant now{};
   for (int draw = 0; draw < 1000; ++draw) {
     auto due = nudge::next_due(15, random, now);
     ASSERT_TRUE(due);
@@ -30,7 +30,7 @@ class NudgeMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     manage_status_bar(memory_.app, std::make_shared<MemoryStatusBar>(memory_.main_thread));
-    auto parts = nudge::submenu(memory_.app, std::make_shared<SeededRandom>(4));
+    auto parts = nudge::submenu(memory_.app, std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(4));
     ASSERT_TRUE(parts.ok());
     nudges_ = parts->nudges;
     memory_.app.state().manage(nudges_);

@@ -20,7 +20,7 @@ class ClockWatchTest : public testing::ShellTest {
  protected:
   void SetUp() override {
     register_lists();
-    auto parts = nudge::submenu(app(), std::make_shared<SeededRandom>(5));
+    auto parts = nudge::submenu(app(), std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(5));
     ASSERT_TRUE(parts.ok());
     app().state().manage(parts->nudges);
   }

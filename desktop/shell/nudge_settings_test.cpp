@@ -24,7 +24,7 @@ class NudgeSettingsTest : public testing::ShellTest {
  protected:
   void SetUp() override {
     register_lists();
-    auto parts = nudge::submenu(app(), std::make_shared<SeededRandom>(11));
+    auto parts = nudge::submenu(app(), std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(11));
     ASSERT_TRUE(parts.ok());
     nudges_ = parts->nudges;
     app().state().manage(nudges_);

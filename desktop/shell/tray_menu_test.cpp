@@ -8,7 +8,7 @@
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/shell/menu_handler.h"
 #include "desktop/shell/testing/shell_fixture.h"
 #include "desktop/updates/update_menu.h"
@@ -45,13 +45,13 @@ class TrayTest : public testing::ShellTest {
   // What the start-up hook does around build_tray.
   void build() {
     register_lists();
-    app().state().manage(std::make_shared<ToggleShortcut>());
+    app().state().manage(testing::memory_toggle_shortcut());
     app().state().manage<AccountClient>(client_);
-    auto nudges = nudge::submenu(app(), std::make_shared<SeededRandom>(3));
+    auto nudges = nudge::submenu(app(), std::make_shared<MemorySoundPlayer>(), std::make_shared<SeededRandom>(3));
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app().state().manage(nudges->nudges);
     refresh();
-    auto login = login::menu_item(app());
+    auto login = login::menu_item(app(), std::make_shared<MemoryLoginItems>());
     ASSERT_TRUE(login.ok());
     auto update = updates::menu_item(app());
     ASSERT_TRUE(update.ok());
@@ -89,7 +89,7 @@ TEST_F(TrayTest, BuildsTheItemWithItsSevenEntriesInOrder) {
   EXPECT_EQ(item->id, "tovlane");
   EXPECT_EQ(item->tooltip, "Tovlane");
   EXPECT_EQ(menu(), (std::vector<std::string>{
-                        "toggle|Show or hide  \u21E7\u2318Space|item",
+                        "toggle|Show or hide  Shift+Super+Space|item",
                         "contexts|Settings\u2026|item",
                         "submenu|Nudges",
                         "  nudge-current|Home: nudges about every 15 minutes|item disabled",
@@ -111,13 +111,13 @@ TEST_F(TrayTest, BuildsTheItemWithItsSevenEntriesInOrder) {
 
 TEST_F(TrayTest, ALaterShortcutChangeRenamesTheToggleItem) {
   build();
-  app().state().state<ToggleShortcut>().set_label("\u2325K");
-  EXPECT_EQ(bar_->item("toggle")->text(), "Show or hide  \u2325K");
+  ASSERT_TRUE(app().state().state<ToggleShortcut>().set(std::string("alt+KeyK")).ok());
+  EXPECT_EQ(bar_->item("toggle")->text(), "Show or hide  Alt+K");
 }
 
 TEST_F(TrayTest, TheFirstFailureEndsTheBuildingWithNoItem) {
   register_lists();
-  app().state().manage(std::make_shared<ToggleShortcut>());
+  app().state().manage(testing::memory_toggle_shortcut());
   bar_->fail_next("menu item refused");
   auto built = build_tray(app(), nullptr, nullptr, nullptr);
   ASSERT_FALSE(built.ok());
@@ -145,7 +145,7 @@ TEST_F(TrayTest, PlainEntriesDoTheirOneThing) {
 
 TEST_F(TrayTest, NudgeNowOnlyTellsThePages) {
   build();
-  std::optional<UptimeClock::time_point> due_before;
+  std::optional<MonotonicClock::Instant> due_before;
   {
     auto schedule = app().state().state<Nudges>().schedule().lock();
     due_before = (*schedule)->due;

@@ -114,9 +114,4 @@ bool FakePlatform::answer_dialog(std::optional<std::string> path) {
   return dialogs_.answer_save(index, std::move(chosen));
 }
 
-bool FakePlatform::hotkey_registered() {
-  std::lock_guard hold(mutex_);
-  return hotkey_.has_value();
-}
-
 }  // namespace tovlane::desktop::test_host

@@ -37,7 +37,6 @@ class FakePlatform {
   bool click_menu(const std::string& id);
   // Answers the oldest open save dialog; false when none is open.
   bool answer_dialog(std::optional<std::string> path);
-  bool hotkey_registered();
 
  private:
   MemoryWindowSystem& windows_;

@@ -12,6 +12,7 @@
 #include "desktop/app/setup.h"
 #include "desktop/app/toggle_hotkey.h"
 #include "desktop/commands/testing/unreachable_server.h"
+#include "desktop/panel/toggle_shortcut.h"
 #include "desktop/framework/app_exit.h"
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/dialogs.h"
@@ -26,15 +27,29 @@ namespace {
 
 constexpr const char* kTokenHeader = "X-Test-Host-Token";
 constexpr const char* kJson = "application/json";
-constexpr const char* kDefaultHotkey = "shift+super+Space";
 
-// Start-up on the in-memory platform: the toggle hotkey is registered there,
-// and the server settings (a test peer's, when given) are reported there.
+// Start-up on the in-memory platform: the toggle hotkey is registered with
+// the in-memory desktop, which reports it and the sounds played, and the
+// server settings (a test peer's, when given) are reported there.
 class FakeStartup final : public StartupServices {
  public:
-  FakeStartup(FakePlatform& platform, std::optional<PeerSettings> peer)
-      : platform_(platform), peer_(std::move(peer)) {}
-  void start_shortcut(App&) override { platform_.set_hotkey(kDefaultHotkey); }
+  FakeStartup(FakePlatform& platform, std::optional<PeerSettings> peer, std::shared_ptr<MemoryHotkeyBackend> hotkeys)
+      : platform_(platform), peer_(std::move(peer)), hotkeys_(std::move(hotkeys)) {}
+  StepResult load_toggle_shortcut(App& app) override {
+    hotkeys_->on_change([this](const std::vector<std::string>& registered) {
+      platform_.set_hotkey(registered.empty() ? std::nullopt : std::optional<std::string>(registered.front()));
+    });
+    auto shortcut = ToggleShortcut::load(app, hotkeys_);
+    if (!shortcut.ok()) return fail(shortcut.error());
+    app.state().manage(*shortcut);
+    return {};
+  }
+  // Sounds are kept in the in-memory desktop's report, never played.
+  std::shared_ptr<SoundPlayer> sound_player() override {
+    return std::make_shared<MemorySoundPlayer>([this](const std::string& event) { platform_.play_sound(event); });
+  }
+  // Opening at login in memory: the user's autostart folder is left alone.
+  std::shared_ptr<LoginItems> login_items(App&) override { return std::make_shared<MemoryLoginItems>(); }
   Endpoints endpoints(const std::string& version) override {
     Endpoints endpoints = StartupServices::endpoints(version);
     if (peer_) {
@@ -72,6 +87,7 @@ class FakeStartup final : public StartupServices {
  private:
   FakePlatform& platform_;
   std::optional<PeerSettings> peer_;
+  std::shared_ptr<MemoryHotkeyBackend> hotkeys_;
 };
 
 void answer_json(httplib::Response& res, int status, const std::string& body) {
@@ -212,7 +228,7 @@ Expected<std::string, std::string> TestHost::start() {
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
   options.list_opener = secret_service_ ? default_list_opener() : memory_list_opener();
-  options.services = std::make_shared<FakeStartup>(platform_, peer_);
+  options.services = std::make_shared<FakeStartup>(platform_, peer_, hotkeys_);
   auto ready = setup_app(*app_, *links_, options);
   if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
 
@@ -455,11 +471,11 @@ void TestHost::route() {
   });
 
   server.Post("/fake/hotkey", [this](const httplib::Request&, httplib::Response& res) {
-    if (!platform_.hotkey_registered()) return answer_error(res, 409, "no hotkey is registered");
-    on_main([this] {
-      on_toggle_hotkey(*app_, ShortcutState::pressed);
-      on_toggle_hotkey(*app_, ShortcutState::released);
+    bool pressed = false;
+    on_main([&] {
+      if (!hotkeys_->registered().empty()) pressed = hotkeys_->press(hotkeys_->registered().front());
     });
+    if (!pressed) return answer_error(res, 409, "no hotkey is registered");
     answer_json(res, 200, "{\"ok\":null}");
   });
 

@@ -20,6 +20,8 @@
 #include "desktop/framework/queued_main_thread.h"
 #include "desktop/framework/timers.h"
 #include "desktop/framework/worker_pool.h"
+#include "desktop/app/toggle_hotkey.h"
+#include "desktop/panel/hotkey_backend.h"
 #include "desktop/test_host/event_log.h"
 #include "desktop/test_host/fake_platform.h"
 
@@ -99,6 +101,9 @@ class TestHost {
                       {"actionType", shown.action_type ? nlohmann::json(*shown.action_type) : nlohmann::json()}});
   });
   std::unique_ptr<App> app_;
+  // The desktop's hotkeys: a press tells the pages to show or hide the panel.
+  std::shared_ptr<MemoryHotkeyBackend> hotkeys_ =
+      std::make_shared<MemoryHotkeyBackend>([this] { on_toggle_hotkey(*app_, ShortcutState::pressed); });
   std::unique_ptr<DeepLinks> links_;
   CommandTable commands_;
   std::unique_ptr<httplib::Server> server_;

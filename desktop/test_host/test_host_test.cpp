@@ -249,6 +249,30 @@ TEST_F(TestHostTest, ReportsAndDrivesTheInMemoryPlatform) {
     return stream.find("\n\n") == std::string::npos;
   });
   EXPECT_EQ(stream, "data: {\"event\":\"toggle-hidden\",\"payload\":null}\n\n");
+
+  // A new shortcut: the desktop's hotkey and the file follow it.
+  EXPECT_EQ(invoke("set_toggle_shortcut", {{"accelerator", "control+alt+KeyT"}}),
+            (nlohmann::json{{"ok", {{"label", "Ctrl+Alt+T"}, {"isDefault", false}}}}));
+  state = nlohmann::json::parse(client->Get("/fake")->body);
+  EXPECT_EQ(state["hotkey"], "control+alt+KeyT");
+  std::ifstream stored(dir / "data" / "toggle-shortcut.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "\"control+alt+KeyT\"");
+  EXPECT_EQ(invoke("pause_toggle_shortcut", {{"paused", true}}), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(client->Post("/fake/hotkey", "", "application/json")->status, 409);
+  EXPECT_EQ(invoke("pause_toggle_shortcut", {{"paused", false}}), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(post("/fake/hotkey", ""), (nlohmann::json{{"ok", nullptr}}));
+}
+
+TEST_F(TestHostTest, ANudgePlaysTheSoundOnTheFakeDesktopOnlyWhileItIsOn) {
+  ASSERT_EQ(invoke("set_nudge_sound", {{"sound", false}}), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("nudge", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("set_nudge_sound", {{"sound", true}}), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("nudge", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
+  // The sound plays on a thread of its own, after the answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fake()["sounds"].empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(fake()["sounds"], nlohmann::json::array({"message-new-instant"}));
 }
 
 TEST_F(TestHostTest, DisplayModesSizePlaceShowAndHideTheMainPanelOnOneScreen) {
@@ -422,7 +446,7 @@ TEST_F(TestHostTest, TheStatusBarMenuIsTheRealOneAndFollowsTheList) {
   nlohmann::json state = fake();
   EXPECT_EQ(state["statusItem"], (nlohmann::json{{"id", "tovlane"}, {"tooltip", "Tovlane"}}));
   EXPECT_EQ(entries(state["menu"]), (std::vector<std::string>{
-                                        "toggle|Show or hide  \u21E7\u2318Space|-",
+                                        "toggle|Show or hide  Shift+Super+Space|-",
                                         "contexts|Settings\u2026|-",
                                         "submenu|Nudges",
                                         "  nudge-current|Home: nudges about every 15 minutes|- disabled",
@@ -435,7 +459,7 @@ TEST_F(TestHostTest, TheStatusBarMenuIsTheRealOneAndFollowsTheList) {
                                         "  ---",
                                         "  nudge-sound|Play a sound|x",
                                         "  nudge-now|Nudge now|-",
-                                        "open-at-login|Open at login|_",
+                                        "open-at-login|Open at login|x",
                                         "---",
                                         "update|Check for updates\u2026|-",
                                         "quit|Quit Tovlane|-",

@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/panel/autostart.h"
 #include "desktop/tests/child_process.h"
+#include "desktop/tests/exported_menu.h"
 #include "desktop/tests/fake_notifications.h"
 #include "desktop/updates/testing/release_signer.h"
 #include "test_peer/peer.h"
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tovlane::desktop::testing::Child;
 using tovlane::desktop::testing::eventually;
+using tovlane::desktop::testing::ExportedMenu;
 using tovlane::desktop::testing::read_text;
 using tovlane::desktop::testing::start_session_bus;
 using tovlane::desktop::testing::FakeNotifications;
@@ -240,6 +243,80 @@ TEST_F(AppUpdate, TheReadyNotificationsRestartRunsTheNewBuildInTheSameProcess) {
   EXPECT_TRUE(eventually([&] { return owner_of("app.tovlane") == app->pid(); }, 15s))
       << "the single-instance name is held again by the same process";
   EXPECT_EQ(peer->files().downloads(kReleasePath), 1u);
+}
+
+// Opening at login in the desktop's own autostart folder: the app's HOME is
+// the test's, and without XDG_CONFIG_HOME the folder is ~/.config/autostart.
+class AppOpensAtLogin : public AppProcess {
+ protected:
+  void SetUp() override {
+    AppProcess::SetUp();
+    menu = std::make_unique<ExportedMenu>(bus.address);
+  }
+  void TearDown() override {
+    menu.reset();
+    AppProcess::TearDown();
+  }
+  fs::path entry() const { return root / "home" / ".config" / "autostart" / "app.tovlane.desktop"; }
+  fs::path marker() const { return root / "data" / "app.tovlane" / "open-at-login-set"; }
+  std::unique_ptr<tovlane::desktop::testing::Child> start_app(const std::string& name) {
+    return start(name, {}, {"XDG_DATA_HOME=" + (root / "data").string()});
+  }
+  // The "Open at login" check mark once the app's menu is up.
+  std::optional<bool> mark() {
+    std::optional<bool> checked;
+    eventually([&] {
+      auto item = menu->entry("Open at login");
+      if (item) checked = item->checked;
+      return item.has_value();
+    }, 20s);
+    return checked;
+  }
+  void click(const std::string& label) {
+    auto item = menu->entry(label);
+    ASSERT_TRUE(item) << label;
+    ASSERT_TRUE(menu->click(item->id)) << label;
+  }
+
+  std::unique_ptr<ExportedMenu> menu;
+};
+
+TEST_F(AppOpensAtLogin, TheFirstStartSwitchesItOnAndAClickSwitchesItOffForTheNextStartToo) {
+  auto first = start_app("first");
+  ASSERT_EQ(mark(), std::optional<bool>(true)) << read_text(root / "first.err");
+  ASSERT_TRUE(fs::is_regular_file(entry()));
+  EXPECT_EQ(std::system(("desktop-file-validate '" + entry().string() + "'").c_str()), 0);
+  const auto exec = tovlane::desktop::exec_value(fs::canonical(TOVLANE_EXECUTABLE).string());
+  ASSERT_TRUE(exec);
+  EXPECT_NE(read_text(entry()).find("\nExec=" + *exec + "\n"), std::string::npos) << read_text(entry());
+  EXPECT_TRUE(fs::is_regular_file(marker()));
+  EXPECT_EQ(fs::file_size(marker()), 0u);
+
+  click("Open at login");
+  EXPECT_TRUE(eventually([&] { return !fs::exists(entry()) && mark() == std::optional<bool>(false); }, 10s));
+  ASSERT_EQ(kill(first->pid(), SIGTERM), 0);
+  ASSERT_EQ(first->wait_for_exit(10s), 0) << read_text(root / "first.err");
+
+  auto second = start_app("second");
+  EXPECT_EQ(mark(), std::optional<bool>(false)) << read_text(root / "second.err");
+  EXPECT_FALSE(fs::exists(entry()));
+}
+
+TEST_F(AppOpensAtLogin, AFileInTheAutostartFoldersPlaceLeavesItOffAndAClickChangesNoMark) {
+  fs::create_directories(entry().parent_path().parent_path());
+  std::ofstream(entry().parent_path()) << "a file where the autostart folder should be";
+  auto app = start_app("app");
+  ASSERT_EQ(mark(), std::optional<bool>(false)) << read_text(root / "app.err");
+  EXPECT_FALSE(fs::exists(marker()));
+
+  click("Open at login");
+  // Clicks are handled in order: once the second one shows, the first is done.
+  click("About every 30 minutes");
+  EXPECT_TRUE(eventually([&] { return menu->entry("About every 30 minutes")->checked == true; }, 10s));
+  EXPECT_EQ(mark(), std::optional<bool>(false));
+  EXPECT_TRUE(fs::is_regular_file(entry().parent_path()));
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_TRUE(app->running());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "desktop/app/config.h"
+#include "desktop/panel/toggle_shortcut.h"
 #include "desktop/tests/gtk_test_support.h"
 
 namespace tovlane::desktop {
@@ -63,6 +64,25 @@ TEST_F(SettingsPageInWebKit, ABritishUserSeesTheLastSyncOnATwentyFourHourClock) 
   ASSERT_NO_FATAL_FAILURE(start_with_language("en_GB.UTF-8"));
   const std::string line = sync_status(open_settings());
   EXPECT_TRUE(std::regex_search(line, std::regex(R"(^Synced at \d\d:05\.$)"))) << line;
+}
+
+// The page pauses the show-or-hide hotkey while it records keys and may not
+// get to resume it when its window closes: the close itself resumes it.
+TEST_F(SettingsPageInWebKit, ClosingTheWindowAsTheUserDoesResumesAPausedShortcut) {
+  ASSERT_NO_FATAL_FAILURE(start_with_language("en_GB.UTF-8"));
+  auto backend = std::make_shared<MemoryHotkeyBackend>();
+  auto shortcut = std::make_shared<ToggleShortcut>(std::filesystem::temp_directory_path() / "unused", default_hotkey(),
+                                                   backend);
+  app->state().manage(shortcut);
+  shortcut::start(*app);
+  open_settings();
+  shortcut->pause(true);
+  ASSERT_TRUE(backend->registered().empty());
+
+  // As the window manager's close button does: GTK destroys the window.
+  gtk_window_close(host->window("settings"));
+  EXPECT_TRUE(spin_until([&] { return !windows->has_window("settings"); }));
+  EXPECT_EQ(backend->registered(), std::vector<Hotkey>{default_hotkey()});
 }
 
 }  // namespace

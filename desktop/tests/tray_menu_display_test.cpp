@@ -18,7 +18,7 @@
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/panel/open_at_login.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/shell/tray_menu.h"
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
@@ -72,13 +72,13 @@ class TrayMenuDisplay : public ::testing::Test {
     bar_ = std::make_shared<GtkStatusBar>(*main_thread_);
     manage_status_bar(*app_, bar_);
     manage_app_exit(*app_, exit_);
-    auto nudges = nudge::submenu(*app_);
+    auto nudges = nudge::submenu(*app_, std::make_shared<MemorySoundPlayer>());
     ASSERT_TRUE(nudges.ok()) << nudges.error();
     app_->state().manage(nudges->nudges);
     refresh_with([](Tovlane&) {});
     app_->state().manage(lists_);
-    app_->state().manage(std::make_shared<ToggleShortcut>());
-    auto login = login::menu_item(*app_);
+    app_->state().manage(testing::memory_toggle_shortcut());
+    auto login = login::menu_item(*app_, std::make_shared<MemoryLoginItems>());
     ASSERT_TRUE(login.ok());
     auto update = updates::menu_item(*app_);
     ASSERT_TRUE(update.ok());
@@ -145,12 +145,30 @@ class TrayMenuDisplay : public ::testing::Test {
 
 TEST_F(TrayMenuDisplay, TheRealMenuHoldsTheEntriesInOrder) {
   EXPECT_EQ(labels_of(GTK_WIDGET(bar_->menu())),
-            (std::vector<std::string>{"Show or hide  \u21E7\u2318Space", "Settings\u2026", "Nudges",
+            (std::vector<std::string>{"Show or hide  Shift+Super+Space", "Settings\u2026", "Nudges",
                                       "Open at login [ ]", "---", "Check for updates\u2026", "Quit Tovlane"}));
   EXPECT_EQ(labels_of(nudges_menu()),
             (std::vector<std::string>{"Home: nudges about every 15 minutes", "---", "Default interval", "Off [ ]",
                                       "About every 15 minutes [x]", "About every 30 minutes [ ]",
                                       "About every hour [ ]", "---", "Play a sound [x]", "Nudge now"}));
+}
+
+// Start-up keeps no handle of its own on the plain entries: the status item
+// must, or their clicks go nowhere.
+TEST_F(TrayMenuDisplay, EntriesNoFeatureKeepsStillAnswerTheirClicks) {
+  auto entry = [&](const std::string& label) {
+    for (GtkWidget* widget : children_of(GTK_WIDGET(bar_->menu())))
+      if (label_of(widget) == label) return GTK_MENU_ITEM(widget);
+    ADD_FAILURE() << "no entry " << label;
+    return static_cast<GtkMenuItem*>(nullptr);
+  };
+  gtk_menu_item_activate(entry("Settings\u2026"));
+  click("Nudge now");
+  gtk_menu_item_activate(entry("Quit Tovlane"));
+  testing::spin_for(20ms);
+  EXPECT_TRUE(windows_.has_window("settings"));
+  EXPECT_EQ(events_.events(), (std::vector<Event>{{"nudge-due", R"({"forced":true})"}}));
+  EXPECT_EQ(exit_->codes(), std::vector<int>{0});
 }
 
 TEST_F(TrayMenuDisplay, TheItemShowsTheDefaultWindowIconFromTheUsersRuntimeFolder) {

@@ -1,26 +1,11 @@
 #include "desktop/window/placement.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "desktop/framework/atomic_file.h"
 #include "desktop/window/anchor_file.h"
 
 namespace tovlane::desktop::window {
-
-namespace {
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
-}  // namespace
 
 std::string monitor_key(const std::vector<Monitor>& monitors) {
   std::string key;
@@ -40,7 +25,7 @@ Expected<std::shared_ptr<Placement>, std::string> Placement::load(App& app) {
   if (!dir.ok()) return fail(dir.error());
   std::filesystem::path path = *dir / kAnchorFileName;
   Anchor anchor;
-  if (std::optional<std::string> text = read_whole(path)) anchor = read_anchor_file(*text).value_or(Anchor{});
+  if (std::optional<std::string> text = read_whole_file(path)) anchor = read_anchor_file(*text).value_or(Anchor{});
   return std::make_shared<Placement>(std::move(path), std::move(anchor), app.monotonic_clock());
 }
 

@@ -46,7 +46,8 @@ test("a picture: two contexts, hours with a problem and the error note", async (
   await work.getByText("22:00 to 06:00 the next day").waitFor();
 
   await page.getByRole("button", { name: "Change the show or hide shortcut" }).click();
-  await page.keyboard.press("Control+Alt+KeyK");
+  // A key the host cannot grab: its refusal shows in the error note.
+  await page.keyboard.press("Control+Alt+NumLock");
   await errorNote(page).waitFor();
   await page.getByRole("textbox", { name: "New context" }).focus();
   await rig.screenshot(page, "settings", { fullPage: true });

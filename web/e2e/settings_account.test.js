@@ -140,11 +140,12 @@ test("the recorder pauses the shortcut, hints, and sends what it records before 
 
   // (The log holds calls as they are answered; the order in which the page
   // sends them is checked where the bridge is the test's own.)
-  await page.keyboard.press("Control+Alt+KeyK");
+  // A key the host cannot grab, so that the refusal shows too.
+  await page.keyboard.press("Control+Alt+NumLock");
   await rig.waitForCalls("set_toggle_shortcut", { window: "settings" });
   await rig.until(() => pauses().length === 2, "the resume");
   assert.deepEqual(pauses(), [true, false]);
-  assert.deepEqual(rig.callsOf("set_toggle_shortcut", "settings")[0].args, { accelerator: "control+alt+KeyK" });
+  assert.deepEqual(rig.callsOf("set_toggle_shortcut", "settings")[0].args, { accelerator: "control+alt+NumLock" });
   const refusal = rig.callsOf("set_toggle_shortcut", "settings")[0].err;
   assert.equal(typeof refusal, "string");
   await page.getByRole("alert").getByText(refusal).waitFor();

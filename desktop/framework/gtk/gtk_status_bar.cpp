@@ -192,6 +192,7 @@ Expected<void, std::string> GtkStatusBar::create_status_item(StatusItemSpec spec
     app_indicator_set_title(indicator, spec.tooltip.c_str());
     app_indicator_set_menu(indicator, GTK_MENU(menu));
     app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    entries_ = std::move(spec.menu);
     menu_ = GTK_MENU(menu);
     indicator_ = G_OBJECT(indicator);
     return {};

@@ -33,6 +33,9 @@ class GtkStatusBar : public StatusBar {
   MainThread& main_;
   // Shared with every item: the handler arrives after the items are made.
   std::shared_ptr<MenuHandler> handler_;
+  // The status item's entries: an entry's click reaches the handler only
+  // while its handle lives, and no feature keeps some of them.
+  std::vector<MenuEntry> entries_;  // main thread only
   GtkMenu* menu_ = nullptr;         // owned reference
   GObject* indicator_ = nullptr;    // owned reference
 };

@@ -156,6 +156,10 @@ WindowResult<void> GtkWindowSystem::close(const std::string& label) {
   });
 }
 
+void GtkWindowSystem::on_window_closed(ClosedHandler handler) {
+  main_.call([&] { host_.on_closed(std::move(handler)); });
+}
+
 WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {
   return with_window<bool>(label, [](GtkWindow* window) -> WindowResult<bool> {
     return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)));

@@ -27,6 +27,7 @@ class GtkWindowSystem : public WindowSystem {
   WindowResult<void> hide(const std::string& label) override;
   WindowResult<void> focus(const std::string& label) override;
   WindowResult<void> close(const std::string& label) override;
+  void on_window_closed(ClosedHandler handler) override;
 
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;

@@ -167,7 +167,11 @@ void WebViewHost::on_destroy(GtkWidget*, gpointer data) {
   WebViewHost* host = page->host;
   g_signal_handlers_disconnect_by_data(page->content, page);
   g_signal_handlers_disconnect_by_data(page->view, page);
-  host->pages_.erase(page->label);  // deletes page
+  const std::string label = page->label;
+  host->pages_.erase(label);  // deletes page
+  // A copy: a handler may add another.
+  const std::vector<ClosedHandler> handlers = host->closed_handlers_;
+  for (const ClosedHandler& handler : handlers) handler(label);
 }
 
 WindowResult<void> WebViewHost::create(const WindowSpec& spec) {

@@ -49,6 +49,10 @@ class WebViewHost : public EventEmitter {
   // button press in its view, while that button is still down.
   void begin_move_drag(const std::string& label);
 
+  // Adds a handler that hears each window destroyed from now on (closed by
+  // the user or by the program), after it has gone. Main thread.
+  void on_closed(ClosedHandler handler) { closed_handlers_.push_back(std::move(handler)); }
+
   void emit_json(std::string_view name, std::string payload_json) override;
 
  private:
@@ -68,6 +72,7 @@ class WebViewHost : public EventEmitter {
   WebKitWebContext* context_ = nullptr;
   WebKitUserScript* script_ = nullptr;
   std::map<std::string, std::unique_ptr<Page>> pages_;
+  std::vector<ClosedHandler> closed_handlers_;
 };
 
 }  // namespace tovlane::desktop

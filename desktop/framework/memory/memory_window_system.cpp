@@ -127,10 +127,21 @@ void MemoryWindowSystem::activate(const std::optional<std::string>& label) {
 }
 
 WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
-  std::lock_guard hold(mutex_);
-  if (windows_.erase(label) == 0) return fail(no_such_window(label));
-  key_handlers_.erase(label);
+  std::vector<ClosedHandler> handlers;
+  {
+    std::lock_guard hold(mutex_);
+    if (windows_.erase(label) == 0) return fail(no_such_window(label));
+    key_handlers_.erase(label);
+    handlers = closed_handlers_;
+  }
+  // Outside the lock: a handler may ask about the windows.
+  for (const ClosedHandler& handler : handlers) handler(label);
   return {};
+}
+
+void MemoryWindowSystem::on_window_closed(ClosedHandler handler) {
+  std::lock_guard hold(mutex_);
+  closed_handlers_.push_back(std::move(handler));
 }
 
 WindowResult<bool> MemoryWindowSystem::is_visible(const std::string& label) {

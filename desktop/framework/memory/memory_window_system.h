@@ -41,7 +41,9 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<void> show(const std::string& label) override;
   WindowResult<void> hide(const std::string& label) override;
   WindowResult<void> focus(const std::string& label) override;
+  // Also as the user closing the window: the closed handlers hear it.
   WindowResult<void> close(const std::string& label) override;
+  void on_window_closed(ClosedHandler handler) override;
 
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
@@ -70,6 +72,7 @@ class MemoryWindowSystem : public WindowSystem {
   std::optional<PhysicalPoint> pointer_;
   std::map<std::string, Window> windows_;
   std::map<std::string, KeyHandler> key_handlers_;  // per panel
+  std::vector<ClosedHandler> closed_handlers_;
   int created_ = 0;
 };
 

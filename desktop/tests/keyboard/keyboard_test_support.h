@@ -15,7 +15,7 @@
 
 #include "desktop/app/commands.h"
 #include "desktop/app/config.h"
-#include "desktop/panel/toggle_shortcut.h"
+#include "desktop/panel/testing/memory_toggle_shortcut.h"
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
@@ -47,7 +47,7 @@ class KeyboardPageTest : public GtkAppTest {
     ASSERT_TRUE(facade.ok()) << facade.error();
     lists = std::make_shared<Lists>(Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(facade).value())});
     app->state().manage(lists);
-    app->state().manage(std::make_shared<ToggleShortcut>());
+    app->state().manage(testing::memory_toggle_shortcut());
   }
 
   // Commands that change the list also reach the status bar's nudges, which
