@@ -3,6 +3,7 @@
 // a runtime module of its own.
 export {
   Component,
+  memo,
   useCallback,
   useEffect,
   useId,

@@ -1,6 +1,6 @@
 // The panel page: owns the display mode, answers the host's events and hands
 // the list operations to the glance and top-ten views.
-import { useEffect, useMemo, useRef, useState } from "../lib/react_hooks.js";
+import { useCallback, useEffect, useMemo, useRef, useState } from "../lib/react_hooks.js";
 import * as commands from "../lib/commands.js";
 import { onItemCompleted } from "../lib/events.js";
 import { activeContextView, useSnapshot } from "../lib/snapshot.js";
@@ -39,13 +39,13 @@ function usePageKeys(latestState, undo) {
 }
 
 // The list operations the views use; every change goes through a command.
-function useListOperations({ snapshotRef, setSnapshot, undo, notice, dispatch }) {
+function useListOperations({ snapshotRef, setSnapshot, undo, showNotice, dispatch }) {
   return useMemo(() => {
     const add = async (title, description) => {
       const before = snapshotRef.current;
       await commands.addItem(title, description ?? null);
       const position = before.newItems?.placement === "top" ? 1 : before.items.length + 1;
-      notice.show(`Added as #${position}`);
+      showNotice(`Added as #${position}`);
     };
     const complete = async (id) => {
       const item = snapshotRef.current.items.find((entry) => entry.id === id);
@@ -85,7 +85,7 @@ function useListOperations({ snapshotRef, setSnapshot, undo, notice, dispatch })
       showMore: () => dispatch({ type: "showMore" }),
       showLess: () => dispatch({ type: "showLess" }),
     };
-  }, [snapshotRef, setSnapshot, undo, notice, dispatch]);
+  }, [snapshotRef, setSnapshot, undo, showNotice, dispatch]);
 }
 
 // Accepts every drag over the page and adds what a drop carries.
@@ -131,7 +131,7 @@ export function PanelPage() {
   }, [undo]);
   usePageKeys(latest, undo);
 
-  const ops = useListOperations({ snapshotRef, setSnapshot, undo, notice: noticeState, dispatch });
+  const ops = useListOperations({ snapshotRef, setSnapshot, undo, showNotice: noticeState.show, dispatch });
   const rows = glanceRows(items);
   const bannerShows = noticeState.notice !== null || offered !== null;
   const addFieldShown = showsAddField(state);
@@ -140,7 +140,7 @@ export function PanelPage() {
 
   const context = activeContextView(snapshot);
   const dot = <MinimalDot count={items.length} colour={context?.colour} />;
-  const editing = (on) => dispatch({ type: on ? "editingStarted" : "editingEnded" });
+  const editing = useCallback((on) => dispatch({ type: on ? "editingStarted" : "editingEnded" }), [dispatch]);
   const shared = { notice: noticeState.notice, offer: offered, onAdd: ops.add, onEditing: editing, showsAddField: addFieldShown };
 
   let view = null;

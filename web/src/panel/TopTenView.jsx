@@ -3,14 +3,15 @@
 // sections, and the add field.
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
+import { memo, useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
 import { nextAction } from "../lib/actions.js";
+import { keepUnchanged } from "../lib/same_value.js";
 import { ChevronIcon, CheckIcon, GripIcon, InfoIcon, PinIcon } from "../lib/icons.jsx";
 import { ContextMenu } from "./ContextMenu.jsx";
 import { AddField, FOCUS_RING, IconButton, NextActionLine, SectionToggle, UndoLine, WheelSpot } from "./controls.jsx";
 import { CompletedList, SnoozedList } from "./EntryLists.jsx";
 import { ItemEditor } from "./ItemEditor.jsx";
-import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
+import { collisionDetection, dragStyle, dropResult, useDragSensors, useSortableIds } from "./sortable.js";
 import { startWindowDrag } from "./window_drag.js";
 
 const TOP = 10;
@@ -52,12 +53,13 @@ function TitleButton({ item, caption, onOpen }) {
   );
 }
 
-function ItemLine({ item, position, handle, ops, onOpen }) {
+// The row's line after its handle and position, which shift with every
+// change above the row and so stay outside it.
+const ItemLine = memo(function ItemLine({ item, ops, open }) {
   const next = nextAction(item);
+  const onOpen = () => open(item.id);
   return (
-    <div className="flex items-center gap-1">
-      {handle}
-      <span className="w-4 shrink-0 text-right text-[11px] tabular-nums text-zinc-500">{position}</span>
+    <>
       {next ? (
         <div className="flex min-w-0 flex-1 flex-col items-start">
           <TitleButton item={item} caption onOpen={onOpen} />
@@ -82,44 +84,60 @@ function ItemLine({ item, position, handle, ops, onOpen }) {
       <IconButton label="Complete" onClick={() => ops.complete(item.id)}>
         <CheckIcon className="h-4 w-4" />
       </IconButton>
-    </div>
+    </>
   );
-}
+});
 
-function SortableRow({ item, position, editing, ops, editorProps, onOpen }) {
-  const sortable = useSortable({ id: item.id, disabled: editing });
-  const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = sortable;
-  const look = isDragging
-    ? "dragging relative z-10 bg-zinc-800 shadow-[0_10px_15px_-3px_rgb(0_0_0/0.1),0_4px_6px_-4px_rgb(0_0_0/0.1)]"
-    : "hover:bg-white/5";
-  const handle = (
+// The drag handle, apart so that it keeps what it drew while the row's
+// position changes.
+const DragHandle = memo(function DragHandle({ title, setActivatorNodeRef, attributes, listeners }) {
+  return (
     <button
       type="button"
       ref={setActivatorNodeRef}
       {...attributes}
       {...listeners}
-      aria-label={`Drag ${item.title}`}
+      aria-label={`Drag ${title}`}
       className={`flex h-6 w-5 shrink-0 cursor-grab items-center justify-center rounded text-zinc-600 group-hover:text-zinc-400 ${FOCUS_RING}`}
     >
       <GripIcon className="h-4 w-4" />
     </button>
   );
+});
+
+function SortableRow({ item, position, editing, ops, editorProps, open }) {
+  const sortable = useSortable({ id: item.id, disabled: editing });
+  const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = sortable;
+  const look = isDragging
+    ? "dragging relative z-10 bg-zinc-800 shadow-[0_10px_15px_-3px_rgb(0_0_0/0.1),0_4px_6px_-4px_rgb(0_0_0/0.1)]"
+    : "hover:bg-white/5";
   return (
     <li ref={setNodeRef} style={dragStyle(transform, transition)} className={`group rounded-md p-1 ${editing ? "" : look}`}>
       {editing ? (
         <ItemEditor item={item} {...editorProps} />
       ) : (
-        <ItemLine item={item} position={position} handle={handle} ops={ops} onOpen={onOpen} />
+        <div className="flex items-center gap-1">
+          <DragHandle
+            title={item.title}
+            setActivatorNodeRef={setActivatorNodeRef}
+            attributes={attributes}
+            listeners={listeners}
+          />
+          <span className="w-4 shrink-0 text-right text-[11px] tabular-nums text-zinc-500">{position}</span>
+          <ItemLine item={item} ops={ops} open={open} />
+        </div>
       )}
     </li>
   );
 }
 
+const MemoRow = memo(SortableRow);
+
 function ItemList({ items, firstPosition, listRef, rowProps }) {
   return (
     <ul ref={listRef} className="item-rules flex flex-col gap-[5px]" style={{ "--item-gap": "5px" }}>
       {items.map((item, index) => (
-        <SortableRow key={item.id} item={item} position={firstPosition + index} {...rowProps(item)} />
+        <MemoRow key={item.id} item={item} position={firstPosition + index} {...rowProps(item)} />
       ))}
     </ul>
   );
@@ -149,8 +167,17 @@ function useFocusReturn(editingId, containerRef) {
   }, [editingId, containerRef]);
 }
 
+// A snapshot brings every item as a new object: an item whose data did not
+// change keeps its object from before, so that its row keeps what it drew.
+function useUnchangedItems(items) {
+  const last = useRef({ items: [], kept: [] });
+  if (last.current.items !== items) last.current = { items, kept: keepUnchanged(last.current.kept, items) };
+  return last.current.kept;
+}
+
 export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, showsAddField }) {
-  const { items, snoozed, completedCount } = snapshot;
+  const { snoozed, completedCount } = snapshot;
+  const items = useUnchangedItems(snapshot.items);
   const [editingId, setEditingId] = useState(null);
   const [restOpen, setRestOpen] = useState(false);
   const [snoozedOpen, setSnoozedOpen] = useState(false);
@@ -165,6 +192,7 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
   const top = items.slice(0, TOP);
   const rest = items.slice(TOP);
   const drawn = restOpen ? items : top;
+  const drawnIds = useSortableIds(drawn);
   const shownOffer = notice === null ? offer : null;
 
   const onDragEnd = (event) => {
@@ -175,19 +203,23 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
     if (event.key === "Escape" && editing === null) ops.showLess();
   };
   const close = () => setEditingId(null);
-  const rowProps = (item) => ({
-    editing: item.id === editing,
-    ops,
-    onOpen: () => setEditingId(item.id),
-    editorProps: {
-      contexts: snapshot.contexts,
-      contextId: snapshot.activeContextId,
-      onSave: (title, description, contextId) => ops.save(item.id, title, description, contextId),
-      onClose: close,
-      onEditing,
-      ops,
-    },
-  });
+  // Only the row being edited gets props that change with each render.
+  const rowProps = (item) =>
+    item.id === editing
+      ? {
+          editing: true,
+          ops,
+          open: setEditingId,
+          editorProps: {
+            contexts: snapshot.contexts,
+            contextId: snapshot.activeContextId,
+            onSave: (title, description, contextId) => ops.save(item.id, title, description, contextId),
+            onClose: close,
+            onEditing,
+            ops,
+          },
+        }
+      : { editing: false, ops, open: setEditingId };
 
   const summary =
     notice ?? `Top ${Math.min(items.length, TOP)} of ${items.length}`;
@@ -213,7 +245,7 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto">
         <DndContext sensors={sensors} collisionDetection={collisionDetection} onDragEnd={onDragEnd}>
-          <SortableContext items={drawn.map((item) => item.id)} strategy={verticalListSortingStrategy}>
+          <SortableContext items={drawnIds} strategy={verticalListSortingStrategy}>
             <ItemList items={top} firstPosition={1} rowProps={rowProps} />
             {rest.length > 0 && (
               <SectionToggle
