@@ -60,6 +60,7 @@ export class Rig {
     this.delivered = 0; // host events delivered to every open page
     this.watchers = new Set();
     this.stopFollowing = new AbortController();
+    this.modeCalls = new Map(); // window -> its last `set_mode` call, still running or done
   }
 
   // Options: `dataDir`, a data directory for the host (else a fresh one).
@@ -147,8 +148,18 @@ export class Rig {
 
   // Runs a command as `window` calls it and answers {ok} or {err}, after the
   // events it emitted have reached every open page (as on the real host,
-  // which emits them before it replies).
-  async call(window, command, args) {
+  // which emits them before it replies). A window's `set_mode` calls run one
+  // after another in the order they were made, as the host's main thread runs
+  // them; run side by side they could be answered, sized and logged out of order.
+  call(window, command, args) {
+    if (command !== "set_mode") return this.callNow(window, command, args);
+    const previous = this.modeCalls.get(window) ?? Promise.resolve();
+    const next = previous.then(() => this.callNow(window, command, args));
+    this.modeCalls.set(window, next.catch(() => {}));
+    return next;
+  }
+
+  async callNow(window, command, args) {
     const own = this.answers.get(command);
     let answer;
     let events = 0;
