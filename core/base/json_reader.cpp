@@ -134,6 +134,11 @@ JsonError not_a_variant(const Value& value) {
 
 }  // namespace detail
 
+Result<Fields> Fields::open_object(const Value& value, std::span<const std::string_view> keys) {
+  if (!value.is_object()) return fail(invalid_type(value, "a map"));
+  return open(value, keys);
+}
+
 Result<Fields> Fields::open(const Value& value, std::span<const std::string_view> keys,
                             std::optional<std::size_t> min_array_length) {
   std::vector<const Value*> slots(keys.size(), nullptr);

@@ -99,6 +99,10 @@ class Fields {
   static Result<Fields> open(const Value& value, std::span<const std::string_view> keys,
                              std::optional<std::size_t> min_array_length = std::nullopt);
 
+  // As `open`, for records that have no array form: anything but an object
+  // fails as "expected a map".
+  static Result<Fields> open_object(const Value& value, std::span<const std::string_view> keys);
+
   // Missing fails ("missing field `key`"); null fails like any wrong type.
   template <class F, class T>
   Result<Unit> required(std::string_view key, F read, T& out) const;

@@ -21,13 +21,6 @@ std::string serialize_with_writer(const T& record) {
   return writer.take();
 }
 
-// These records have no array form, unlike the list's records.
-json::Result<json::Fields> open_object(const json::Value& value,
-                                       std::span<const std::string_view> keys) {
-  if (!value.is_object()) return fail(json::invalid_type(value, "a map"));
-  return json::Fields::open(value, keys);
-}
-
 // The whole text: null is no record; anything after the value but white
 // space fails.
 template <class F>
@@ -163,7 +156,7 @@ void write(json::Writer& writer, const ListAccount& account) {
 json::Result<Session> read_session(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {"sub", "email", "accessToken", "accessExpiresAt",
                                                "refreshToken"};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   Session out;
   TOVLANE_TRY(fields->optional("sub", json::read_string, out.sub));
@@ -176,7 +169,7 @@ json::Result<Session> read_session(const json::Value& value) {
 
 json::Result<SignInRequest> read_sign_in_request(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {"email", "requestedAt"};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   SignInRequest out;
   TOVLANE_TRY(fields->required("email", json::read_string, out.email));
@@ -186,7 +179,7 @@ json::Result<SignInRequest> read_sign_in_request(const json::Value& value) {
 
 json::Result<ListAccount> read_list_account(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {"sub", "email"};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   ListAccount out;
   TOVLANE_TRY(fields->required("sub", json::read_string, out.sub));

@@ -20,6 +20,7 @@
 #include "desktop/framework/gtk/gtk_window_system.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/window/settings_window.h"
+#include "desktop/window/wheel.h"
 
 namespace {
 
@@ -104,21 +105,13 @@ int main(int argc, char** argv) {
   GtkWindowSystem windows(*main_thread, host);
   const auto settle = std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 3000);
 
-  WindowSpec wheel;
-  wheel.label = "wheel";
-  wheel.page = "wheel.html";
-  wheel.title = "Tovlane wheel";
-  wheel.inner_size = {280, 280};
-  wheel.decorated = false;
-  wheel.transparent = true;
-
   for (const WindowSpec& spec : {config.main_window}) {
     if (!windows.create_window(spec).ok()) return 1;
     wait_loaded(host, spec.label);
   }
   spin(settle);
   report("main window only:");
-  for (const WindowSpec& spec : {settings_window_spec(), wheel}) {
+  for (const WindowSpec& spec : {settings_window_spec(), wheel::window_spec()}) {
     if (!windows.create_window(spec).ok()) return 1;
     wait_loaded(host, spec.label);
   }

@@ -12,15 +12,9 @@ struct PlatformEntry {
   std::string signature;
 };
 
-// Only objects: the shared reader's array form of a record is no feed.
-json::Result<json::Fields> open_object(const json::Value& value, std::span<const std::string_view> keys) {
-  if (!value.is_object()) return fail(json::invalid_type(value, "a map"));
-  return json::Fields::open(value, keys);
-}
-
 json::Result<PlatformEntry> read_entry(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {"url", "signature"};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   PlatformEntry entry;
   TOVLANE_TRY(fields->required("url", json::read_string, entry.url));
@@ -30,7 +24,7 @@ json::Result<PlatformEntry> read_entry(const json::Value& value) {
 
 json::Result<PlatformEntry> read_platforms(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {kPlatform};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   PlatformEntry entry;
   TOVLANE_TRY(fields->required(kPlatform, read_entry, entry));
@@ -44,7 +38,7 @@ struct Feed {
 
 json::Result<Feed> read_document(const json::Value& value) {
   static constexpr std::string_view kKeys[] = {"version", "platforms"};
-  auto fields = open_object(value, kKeys);
+  auto fields = json::Fields::open_object(value, kKeys);
   TOVLANE_TRY(fields);
   Feed feed;
   TOVLANE_TRY(fields->required("version", json::read_string, feed.version));
