@@ -205,17 +205,24 @@ test("hovering a wheel spot opens the wheel once; the frame drags the window, bu
   assert.equal(rig.callsOf("begin_drag").length, 1);
 });
 
-// Drags the handle `from` onto the handle `to` in small steps.
+// Drags the handle `from` onto the handle `to` in small steps, in a list
+// scrolled to its top. A slow machine lingers near the list's lower edge at the
+// start, where the drag scrolls the list down; back near the top it scrolls up
+// again, and the drop waits for that (one more move lets the drag measure
+// where it is now), so the pointer ends over `to` as it stood.
 async function dragHandle(panel, from, to) {
   const start = await from.boundingBox();
   const end = await to.boundingBox();
-  await panel.mouse.move(start.x + start.width / 2, start.y + start.height / 2);
+  const x = start.x + start.width / 2;
+  await panel.mouse.move(x, start.y + start.height / 2);
   await panel.mouse.down();
   const steps = 12;
   for (let step = 1; step <= steps; step++) {
     const y = start.y + start.height / 2 + ((end.y - start.y) * step) / steps;
-    await panel.mouse.move(start.x + start.width / 2, y);
+    await panel.mouse.move(x, y);
   }
+  await panel.waitForFunction(() => document.querySelector(".overflow-y-auto").scrollTop === 0);
+  await panel.mouse.move(x, end.y + end.height / 2 + 1);
   await panel.mouse.up();
 }
 
