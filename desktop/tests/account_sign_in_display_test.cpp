@@ -117,7 +117,7 @@ TEST_F(AccountSignInOnScreen, ALinkAskedForInThePageSignsInWhenOpenedAndThePageS
   ASSERT_TRUE(shows(view, "Signed in as a@example.org."));
   ASSERT_TRUE(shows(view, "Synced at "));  // the sync the sign-in woke
 
-  testing::spin_for(std::chrono::milliseconds(300));
+  testing::spin_for(std::chrono::milliseconds(700));
   fs::create_directories(TOVLANE_ARTEFACTS_DIR);
   const std::string picture = std::string(TOVLANE_ARTEFACTS_DIR) + "/settings-signed-in.png";
   GtkWidget* window = GTK_WIDGET(host->window("settings"));
