@@ -13,6 +13,10 @@ Tovlane::Result<std::optional<model::Session>> Tovlane::session() {
   return store_.session_record();
 }
 
+Tovlane::Result<std::optional<model::Session>> Tovlane::session_from_item(std::optional<std::string> item) {
+  return store_.session_record_from_item(std::move(item));
+}
+
 Tovlane::Result<std::optional<model::ListAccount>> Tovlane::list_account() {
   return store_.list_account();
 }
@@ -78,15 +82,6 @@ std::optional<std::filesystem::path> adoption_backup(const std::filesystem::path
   return kept;
 }
 
-// Puts the account rows an adoption changed back as they were.
-Expected<Unit, model::Error> restore_account_rows(store::Store& store, const std::optional<model::ListAccount>& account,
-                                                  const std::optional<model::SignInRequest>& request) {
-  return store.in_transaction([&](store::Store& rows) -> Expected<Unit, model::Error> {
-    TOVLANE_TRY(rows.set_sign_in_request(request));
-    return rows.set_list_account(account);
-  });
-}
-
 }  // namespace
 
 Tovlane::Result<Adoption> Tovlane::adopt_session(const model::Session& session,
@@ -95,8 +90,6 @@ Tovlane::Result<Adoption> Tovlane::adopt_session(const model::Session& session,
   if (!replaced) return fail(std::move(replaced).error());
   auto account = store_.list_account();
   if (!account) return fail(std::move(account).error());
-  auto request = store_.sign_in_request();
-  if (!request) return fail(std::move(request).error());
   const bool list_reset = account->has_value() && (!session.sub || *session.sub != (*account)->sub);
 
   if (auto backup = adoption_backup(app_data_dir, list_reset, now)) {
@@ -105,8 +98,11 @@ Tovlane::Result<Adoption> Tovlane::adopt_session(const model::Session& session,
 
   std::optional<model::ListAccount> new_account;
   if (session.sub) new_account = model::ListAccount{*session.sub, session.email};
-  bool committing = false;
-  auto adopted = store_.in_transaction([&](store::Store& store) -> Done {
+  // The credential store takes the session before the database changes, so
+  // that its refusal leaves the list, the request and the earlier session as
+  // they were; a failed transaction puts the earlier session back.
+  const std::string session_json = model::Session::serialize(session);
+  auto adopted = store_.in_transaction_after_session(session_json, [&](store::Store& store) -> Done {
     if (list_reset) {
       for (const char* sql : kAccountRows) {
         auto statement = store.prepare(sql);
@@ -115,22 +111,10 @@ Tovlane::Result<Adoption> Tovlane::adopt_session(const model::Session& session,
       }
       TOVLANE_TRY(store.delete_cursor());
     }
-    // The session goes to the credential store once this commits; the
-    // database keeps no token.
-    TOVLANE_TRY(store.set_session_record(session));
     TOVLANE_TRY(store.set_sign_in_request(std::nullopt));
-    TOVLANE_TRY(store.set_list_account(new_account));
-    committing = true;
-    return Unit{};
+    return store.set_list_account(new_account);
   });
-  if (!adopted) {
-    // The credential store refused the session after the commit: put back
-    // the request and the list account, so the device is as it was apart
-    // from an emptied list (in the backup, and pulled again by the old
-    // session's next sync) and the same link can be tried again.
-    if (committing) (void)restore_account_rows(store_, *account, *request);
-    return fail(std::move(adopted).error());
-  }
+  if (!adopted) return fail(std::move(adopted).error());
   return Adoption{list_reset, std::move(*replaced)};
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/list/account_backup.h"
 #include "core/list/testing/facade_fixture.h"
+#include "core/store/testing/scratch.h"
 
 namespace tovlane {
 namespace {
@@ -178,6 +179,10 @@ class AdoptionTest : public AccountTest {
     ASSERT_TRUE(list().set_usage(model::Usage{false, std::nullopt, std::string("0.1.5")}).ok());
     ASSERT_TRUE(list().record_sign_in_request("bob@example.com", clock_->now()).ok());
   }
+  // Every row of a table with every column, in rowid order.
+  std::vector<std::string> table_rows(const std::string& table) {
+    return store::testing::RawDatabase(database_path()).rows("SELECT * FROM " + table + " ORDER BY rowid");
+  }
   std::int64_t rows(const std::string& table) {
     auto statement = store().prepare("SELECT count(*) FROM " + table);
     EXPECT_TRUE(statement && statement->step().value());
@@ -331,6 +336,38 @@ TEST_F(AdoptionTest, ACredentialStoreRefusingTheSessionAfterTheCommitPutsTheRequ
   EXPECT_EQ(other.sign_in_request().value()->email, "eve@example.com") << "the same link can be used again";
   EXPECT_EQ(other.list_account().value(), std::nullopt);
   EXPECT_EQ(other.store().pending_commands().value().size(), 1u);
+}
+
+// An account change whose session the credential store refuses empties
+// nothing: the store takes the session before the list is touched.
+TEST_F(AdoptionTest, AnAccountChangeTheCredentialStoreRefusesLeavesTheListAndTheEarlierSession) {
+  fill_list_of_user_1();
+  const std::optional<std::string> earlier = credentials_->secret();
+  const std::vector<std::string> queue_before = table_rows("pending_commands");
+  const std::vector<std::string> pins_before = table_rows("pinned_items");
+  const std::vector<std::string> items_before = table_rows("confirmed_items");
+  ASSERT_FALSE(queue_before.empty());
+  ASSERT_FALSE(pins_before.empty());
+  ASSERT_FALSE(items_before.empty());
+  auto store = store::Store::open(database_path(), std::make_shared<RefusingWrites>(credentials_));
+  ASSERT_TRUE(store.ok()) << store.error();
+  Tovlane other = Tovlane::with_store(std::move(*store), clock_, random_);
+
+  auto adopted = other.adopt_session(session_for("user-2", "bob@example.com", "new"), dir(), clock_->now());
+  ASSERT_FALSE(adopted.ok());
+  EXPECT_NE(adopted.error().message().find("the keyring is locked"), std::string::npos);
+  EXPECT_EQ(table_rows("pending_commands"), queue_before);
+  EXPECT_EQ(table_rows("pinned_items"), pins_before);
+  EXPECT_EQ(table_rows("confirmed_items"), items_before);
+  EXPECT_EQ(cursor(), 42);
+  EXPECT_EQ(credentials_->secret(), earlier);
+  EXPECT_EQ(other.session().value(), session_for("user-1", "ann@example.com", "old"));
+  EXPECT_EQ(other.sign_in_request().value()->email, "bob@example.com");
+  EXPECT_EQ(other.list_account().value()->sub, "user-1");
+  // The backup was written before the refusal and stays: a whole database.
+  store::testing::RawDatabase backup(change_backup().string());
+  EXPECT_EQ(backup.value("SELECT count(*) FROM pending_commands"), "1");
+  EXPECT_EQ(backup.value("SELECT count(*) FROM pinned_items"), "1");
 }
 
 }  // namespace

@@ -179,6 +179,10 @@ class Tovlane {
   // sign-in request and the cursor are rows of the database.
 
   Result<std::optional<model::Session>> session();
+  // The same from the credential item's text, read beforehand from
+  // store().credentials() without the list lock: the credential store may
+  // wait for the user (an unlock prompt).
+  Result<std::optional<model::Session>> session_from_item(std::optional<std::string> item);
   Result<std::optional<model::ListAccount>> list_account();
   Result<std::optional<model::SignInRequest>> sign_in_request();
   // Replaces any pending request with one for the address, trimmed and
@@ -196,7 +200,8 @@ class Tovlane {
   // `app_data_dir` first (named for `now`), then, in one transaction,
   // empties the list when it belongs to another account, clears the pending
   // request and records the new list account. The session reaches the
-  // credential store after the commit. A failure changes nothing.
+  // credential store before the transaction, and is taken back when the
+  // transaction fails. A failure changes nothing.
   Result<Adoption> adopt_session(const model::Session& session, const std::filesystem::path& app_data_dir,
                                  Timestamp now);
 

@@ -50,6 +50,14 @@ constexpr std::array<const char*, kSchemaVersion> kMigrations = {
     "WHERE status = 'completed' AND completed_at IS NULL AND removed = 0);",
 };
 
+// Indexes need no migration: every build reads a file that has them, so they
+// are created whenever one is missing, at the current version only.
+// The push takes the oldest unsent commands from the front of a queue that
+// may hold many sent ones awaiting their confirmed rows.
+constexpr const char* kIndexes =
+    "CREATE INDEX IF NOT EXISTS pending_commands_unsent ON pending_commands (seq) "
+    "WHERE applied_version IS NULL;";
+
 std::string migration_batch(std::int64_t from_version) {
   return "BEGIN; " + std::string(kMigrations[static_cast<std::size_t>(from_version)]) +
          " PRAGMA user_version = " + std::to_string(from_version + 1) + "; COMMIT;";
@@ -71,11 +79,11 @@ Expected<Unit, model::Error> bring_schema_up_to_date(sqlite3* db) {
   auto version = read_schema_version(db);
   if (!version) return fail(std::move(version).error());
   // A newer file (or one with a version we never wrote) is used as it is.
-  if (*version < 0 || *version >= kSchemaVersion) return Unit{};
+  if (*version < 0 || *version > kSchemaVersion) return Unit{};
   for (std::int64_t from = *version; from < kSchemaVersion; ++from) {
     TOVLANE_TRY(execute_batch(db, migration_batch(from)));
   }
-  return Unit{};
+  return execute_batch(db, kIndexes);
 }
 
 }  // namespace tovlane::store

@@ -14,8 +14,9 @@ inline constexpr std::int64_t kSchemaVersion = 8;
 
 // Creates the base tables when missing, then runs every migration from the
 // file's version up to kSchemaVersion, each in a transaction of its own that
-// also records its version. A file at a later or a negative version is left
-// as it is. On a failed migration its transaction is still open: the caller
+// also records its version, then creates the indexes that are missing
+// (without a version of their own). A file at a later or a negative version
+// is left as it is. On a failed migration its transaction is still open: the caller
 // closes the connection, which rolls it back.
 Expected<Unit, model::Error> bring_schema_up_to_date(sqlite3* db);
 

@@ -20,6 +20,7 @@
 #include "core/model/pending_command.h"
 #include "core/model/records.h"
 #include "core/store/credential_store.h"
+#include "core/store/session_changes.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_statement.h"
 
@@ -62,19 +63,41 @@ class Store {
   template <class Work>
   std::invoke_result_t<Work&, Store&> in_transaction(Work&& work);
 
+  // For a session change that goes with other writes and must not leave them
+  // behind when the credential store refuses it: writes `session_json` to
+  // the credential store at once (none removes it there), and only then runs
+  // `work` in one transaction, which also deletes any session row. When the
+  // credential store refuses, nothing else runs; when the transaction fails,
+  // the credential store gets back what it held. `work` must not change the
+  // session itself.
+  template <class Work>
+  std::invoke_result_t<Work&, Store&> in_transaction_after_session(const std::optional<std::string>& session_json,
+                                                                   Work&& work);
+
   // Writes a compacted copy of the whole database to a new file at `path`
   // (taken as the bytes it is). An existing non-empty file is refused.
   Expected<Unit, model::Error> back_up(const std::string& path);
 
   // The signed-in session's JSON text, or none ("null" reads as none).
   Expected<std::optional<std::string>, model::Error> session();
+  // The same, given the credential item's text read beforehand.
+  Expected<std::optional<std::string>, model::Error> session_from_item(std::optional<std::string> item);
   // Stores the session's JSON text in the credential store, or removes it
   // there when none, and deletes any session row of the database.
   Expected<Unit, model::Error> set_session(std::optional<std::string> session_json);
 
+  // Announces every change of the stored session, for as long as anyone
+  // holds it (also after this store is gone).
+  std::shared_ptr<SessionChanges> session_changes() const { return session_changes_; }
+
   // The session as a record (typed forms of the two above); a stored text
   // that does not read fails with `Corrupt`.
   Expected<std::optional<model::Session>, model::Error> session_record();
+  // The same, given the credential item's text as read from credentials()
+  // just before (by a thread that may wait for it without the list lock).
+  Expected<std::optional<model::Session>, model::Error> session_record_from_item(std::optional<std::string> item);
+  // The credential store; its reads may wait for the user.
+  std::shared_ptr<CredentialStore> credentials() const { return credentials_; }
   Expected<Unit, model::Error> set_session_record(const std::optional<model::Session>& session);
 
   // --- Rows (store_pending.cpp, store_confirmed.cpp, store_pins.cpp,
@@ -173,9 +196,12 @@ class Store {
   // The raw text of a device setting; none without a row.
   Expected<std::optional<std::string>, model::Error> device_setting_text(std::string_view key);
   Expected<Unit, model::Error> apply_to_credentials(const std::optional<std::string>& session_json);
+  // The credential store's item as it is, without the session row.
+  Expected<std::optional<std::string>, model::Error> held_credentials();
 
   Connection connection_;
   std::shared_ptr<CredentialStore> credentials_;
+  std::shared_ptr<SessionChanges> session_changes_ = std::make_shared<SessionChanges>();
   bool in_transaction_ = false;
   // Rollbacks of transactions that wrote, part of the generation's `writes`.
   std::int64_t rollbacks_ = 0;
@@ -199,6 +225,24 @@ std::invoke_result_t<Work&, Store&> Store::in_transaction(Work&& work) {
   }
   auto committed = commit_transaction();
   if (!committed) return fail(std::move(committed).error());
+  return result;
+}
+
+template <class Work>
+std::invoke_result_t<Work&, Store&> Store::in_transaction_after_session(
+    const std::optional<std::string>& session_json, Work&& work) {
+  using Result = std::invoke_result_t<Work&, Store&>;
+  auto previous = held_credentials();
+  if (!previous) return fail(std::move(previous).error());
+  auto written = apply_to_credentials(session_json);
+  if (!written) return fail(std::move(written).error());
+  Result result = in_transaction([&](Store& store) -> Result {
+    auto cleared = store.delete_legacy_session_row();
+    if (!cleared) return fail(std::move(cleared).error());
+    return work(store);
+  });
+  // The database is as it was: so must the credential store be.
+  if (!result.ok()) (void)apply_to_credentials(*previous);
   return result;
 }
 

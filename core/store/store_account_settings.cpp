@@ -45,13 +45,23 @@ Expected<Unit, model::Error> Store::set_sign_in_request(
   return set_device_setting(kSignInRequestKey, optional_text(request));
 }
 
-Expected<std::optional<model::Session>, model::Error> Store::session_record() {
-  auto text = session();
+namespace {
+
+Expected<std::optional<model::Session>, model::Error> session_of(
+    Expected<std::optional<std::string>, model::Error> text) {
   if (!text) return fail(std::move(text).error());
   if (!*text) return std::optional<model::Session>();
   auto session = model::Session::deserialize(**text);
   if (!session) return fail(model::Error::corrupt(std::move(session).error()));
   return std::move(*session);
+}
+
+}  // namespace
+
+Expected<std::optional<model::Session>, model::Error> Store::session_record() { return session_of(session()); }
+
+Expected<std::optional<model::Session>, model::Error> Store::session_record_from_item(std::optional<std::string> item) {
+  return session_of(session_from_item(std::move(item)));
 }
 
 Expected<Unit, model::Error> Store::set_session_record(

@@ -59,10 +59,11 @@ void expect_current_schema(const std::string& path) {
   EXPECT_EQ(db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                     "'sqlite_%' ORDER BY name"),
             expected_tables);
-  // Only the indexes SQLite makes for the declared keys; no views or triggers.
-  EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
-                     "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"),
-            "0");
+  // Besides the indexes SQLite makes for the declared keys, the one on the
+  // unsent commands; no views or triggers.
+  EXPECT_EQ(db.rows("SELECT type || '|' || name || '|' || tbl_name FROM sqlite_master WHERE type IN "
+                    "('view', 'trigger') OR (type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"),
+            std::vector<std::string>{"index|pending_commands_unsent|pending_commands"});
 }
 
 TEST(StoreSchema, NewFileIsCreatedAtTheCurrentVersion) {
@@ -95,6 +96,44 @@ TEST(StoreSchema, ReopeningChangesNothing) {
   EXPECT_EQ(db.value("SELECT queued_at FROM pending_commands"), "2025-03-01T08:30:00+00:00");
   EXPECT_EQ(db.value("SELECT value FROM sync_state WHERE key = 'cursor'"), "7");
   expect_current_schema(path);
+}
+
+// The push reads the oldest unsent commands through the index on them, not
+// by walking past every sent command queued before them.
+TEST(StoreSchema, TheUnsentCommandsAreFoundThroughTheirIndex) {
+  ScratchDir dir;
+  const std::string path = dir.file("tovlane.db");
+  ASSERT_TRUE(open_store(path).ok());
+  RawDatabase db(path);
+  std::string plan;
+  for (const std::string& step : db.rows("EXPLAIN QUERY PLAN SELECT id, target_kind, target_id, change, "
+                                         "applied_version, queued_at FROM pending_commands "
+                                         "WHERE applied_version IS NULL ORDER BY seq LIMIT 100"))
+    plan += step + "; ";
+  EXPECT_NE(plan.find("USING INDEX pending_commands_unsent"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+// A file at the current version from a build before the index gets it at
+// its version; one that has it opens as it is.
+TEST(StoreSchema, TheIndexIsAddedWithoutAVersionOfItsOwn) {
+  ScratchDir dir;
+  const std::string path = dir.file("tovlane.db");
+  ASSERT_TRUE(open_store(path).ok());
+  {
+    RawDatabase db(path);
+    db.exec("DROP INDEX pending_commands_unsent");
+    db.exec("INSERT INTO pending_commands (id, target_id, change, applied_version) VALUES "
+            "('c1', 't1', '{}', 4), ('c2', 't1', '{}', NULL)");
+  }
+  ASSERT_TRUE(open_store(path).ok());
+  expect_current_schema(path);
+  ASSERT_TRUE(open_store(path).ok());
+  expect_current_schema(path);
+  RawDatabase db(path);
+  EXPECT_EQ(db.rows("SELECT id FROM pending_commands INDEXED BY pending_commands_unsent "
+                    "WHERE applied_version IS NULL ORDER BY seq"),
+            std::vector<std::string>{"c2"});
 }
 
 // Fixtures as older versions of the app left them, with rows.

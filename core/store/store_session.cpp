@@ -26,7 +26,12 @@ Expected<std::optional<std::string>, model::Error> Store::session() {
   if (held_session_) return *held_session_;
   auto stored = credentials_->read();
   if (!stored) return fail(credential_failure(std::move(stored).error()));
-  if (*stored) return std::move(*stored);
+  return session_from_item(std::move(*stored));
+}
+
+Expected<std::optional<std::string>, model::Error> Store::session_from_item(std::optional<std::string> item) {
+  if (held_session_) return *held_session_;
+  if (item) return item;
   // Nothing in the credential store: a session row can only be there if it
   // appeared after opening; move it now, as opening does.
   auto legacy = read_legacy_session_row();
@@ -52,7 +57,14 @@ Expected<Unit, model::Error> Store::apply_to_credentials(
     const std::optional<std::string>& session_json) {
   auto done = session_json ? credentials_->write(*session_json) : credentials_->erase();
   if (!done) return fail(credential_failure(std::move(done).error()));
+  session_changes_->changed();
   return Unit{};
+}
+
+Expected<std::optional<std::string>, model::Error> Store::held_credentials() {
+  auto stored = credentials_->read();
+  if (!stored) return fail(credential_failure(std::move(stored).error()));
+  return std::move(*stored);
 }
 
 Expected<Unit, model::Error> Store::move_legacy_session() {

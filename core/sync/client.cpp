@@ -45,7 +45,14 @@ Client::Client(std::shared_ptr<ListLock> list, std::shared_ptr<const sync::Serve
       app_data_dir_(std::move(app_data_dir)),
       device_noun_(std::move(device_noun)),
       durations_(options.durations),
-      listener_(std::make_shared<Silent>()) {}
+      listener_(std::make_shared<Silent>()) {
+  // Nobody else holds the list yet; a poisoned one never changes a session.
+  if (auto held = list_->lock()) session_changes_ = (*held)->store().session_changes();
+  if (!session_changes_) session_changes_ = std::make_shared<store::SessionChanges>();
+  session_subscription_ = session_changes_->subscribe([this] { on_session_changed(); });
+}
+
+Client::~Client() { session_changes_->unsubscribe(session_subscription_); }
 
 void Client::set_listener(std::shared_ptr<Listener> listener) {
   std::unique_lock hold(listener_mutex_);
@@ -127,19 +134,41 @@ void Client::listen(const Stop& stop) {
 
 std::optional<Client::Duration> Client::listen_once(client::Reconnect& reconnect, const Stop& stop) {
   if (stop.is_stopped()) return std::nullopt;
-  auto token = syncer_.access_token(*list_);
+  auto token = syncer_.stream_token(*list_);
   if (!token) return durations_.no_token_retry;
-  auto stream = server_->open_stream(*token);
+  auto stream = server_->open_stream(token->access_token);
   if (!stream) return reconnect.next_wait(*random_, retry_after(stream.error()));
+  // A session stored while connecting: listen with that one.
+  if (!keep_open_stream(**stream, token->generation)) return Duration::zero();
 
   const MonotonicClock::Instant opened = monotonic_->now();
   wake();  // changes made while the stream was closed
   bool poked = false;
   const bool ended = read_pokes(**stream, stop, poked);
+  forget_open_stream();
   stream->reset();
   if (!ended) return std::nullopt;
   reconnect.connection_ended(std::chrono::duration_cast<Duration>(monotonic_->now() - opened), poked);
+  if (session_changes_->generation() != token->generation) return Duration::zero();
   return reconnect.next_wait(*random_);
+}
+
+bool Client::keep_open_stream(sync::EventStream& stream, std::uint64_t generation) {
+  std::lock_guard hold(stream_mutex_);
+  // Read under the stream lock: a change after this finds the stream kept.
+  if (session_changes_->generation() != generation) return false;
+  open_stream_ = &stream;
+  return true;
+}
+
+void Client::forget_open_stream() {
+  std::lock_guard hold(stream_mutex_);
+  open_stream_ = nullptr;
+}
+
+void Client::on_session_changed() {
+  std::lock_guard hold(stream_mutex_);
+  if (open_stream_ != nullptr) open_stream_->interrupt();
 }
 
 bool Client::read_pokes(sync::EventStream& stream, const Stop& stop, bool& poked) {
@@ -153,11 +182,22 @@ bool Client::read_pokes(sync::EventStream& stream, const Stop& stop, bool& poked
 }
 
 Expected<AccountView, Problem> Client::account() {
+  // The credential store may wait for the user (an unlock prompt): it is
+  // read with the list lock free, so that list commands go on meanwhile.
+  std::shared_ptr<store::CredentialStore> credentials;
+  {
+    auto held = list_->lock();
+    if (!held) return fail(Problem::unavailable());
+    credentials = (*held)->store().credentials();
+  }
+  auto item = credentials->read();
+  if (!item) return fail(Problem::from(model::Error::storage(std::move(item).error().message)));
+
   AccountView view;
   {
     auto held = list_->lock();
     if (!held) return fail(Problem::unavailable());
-    auto session = (*held)->session();
+    auto session = (*held)->session_from_item(std::move(*item));
     if (!session) return fail(Problem::from(session.error()));
     auto account = (*held)->list_account();
     if (!account) return fail(Problem::from(account.error()));

@@ -90,6 +90,7 @@ class Client {
   // of device in sign-in messages ("computer").
   Client(std::shared_ptr<ListLock> list, std::shared_ptr<const sync::Server> server,
          std::filesystem::path app_data_dir, std::string device_noun, client::Options options = {});
+  ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
@@ -118,7 +119,8 @@ class Client {
   Duration sync_once(Duration wait);
   // One pass of the event-stream loop: gets a token, reads the stream while
   // it lasts. Returns the wait before the next pass, or none once `stop` is
-  // raised while reading.
+  // raised while reading. A change of the stored session ends the stream
+  // at once, and the next pass follows without a wait.
   std::optional<Duration> listen_once(client::Reconnect& reconnect, const Stop& stop);
 
   // --- Account state ---
@@ -143,6 +145,12 @@ class Client {
   void set_problem(std::string problem);
   // Reads the stream until it ends; false when stopped while reading.
   bool read_pokes(sync::EventStream& stream, const Stop& stop, bool& poked);
+  // The stream being read, while the session it was opened with is still
+  // the stored one (at `generation`); false, keeping nothing, once it is not.
+  bool keep_open_stream(sync::EventStream& stream, std::uint64_t generation);
+  void forget_open_stream();
+  // On every change of the stored session: ends the stream being read.
+  void on_session_changed();
 
   std::shared_ptr<ListLock> list_;
   std::shared_ptr<const sync::Server> server_;
@@ -163,6 +171,13 @@ class Client {
 
   mutable std::shared_mutex listener_mutex_;
   std::shared_ptr<Listener> listener_;  // guarded by listener_mutex_
+
+  // Taken by the thread changing the session, inside the list lock.
+  std::mutex stream_mutex_;
+  sync::EventStream* open_stream_ = nullptr;  // guarded by stream_mutex_
+
+  std::shared_ptr<store::SessionChanges> session_changes_;
+  std::uint64_t session_subscription_ = 0;
 };
 
 }  // namespace tovlane

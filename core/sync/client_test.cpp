@@ -245,6 +245,41 @@ TEST_F(ClientTest, TheStreamLoopEndsWhenStoppedWhileReading) {
   EXPECT_EQ(device->listener->events().size(), 1u);
 }
 
+// The stream belongs to the session it was opened with: storing another
+// account's session ends it at once and the loop listens for that account
+// instead; signing out ends it for good.
+TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
+  auto device = make_device(client::Durations{1h, 1h, 20ms, 20ms, 1s});
+  sign_in(*device, "ann@example.com");
+  Stop stop;
+  std::thread loop([&] { device->client->listen(stop); });
+  test_peer::EventStreams& streams = peer_->streams();
+  const std::string ann = *peer_->identity().account_for_email("ann@example.com");
+  const bool ann_open = streams.wait_for_open(ann, 1, 20s);
+
+  sign_in(*device, "bob@example.com");
+  const std::string bob = *peer_->identity().account_for_email("bob@example.com");
+  const bool moved = ann_open && streams.wait_for_open(ann, 0, 20s) && streams.wait_for_open(bob, 1, 20s);
+  device->listener->clear();
+  if (moved) streams.poke(bob);
+  const bool heard = moved && device->listener->wait_for(1, 20s);
+
+  EXPECT_TRUE(device->client->sign_out().ok());
+  const bool closed = heard && streams.wait_for_open(bob, 0, 20s);
+  const std::size_t connections = requests("GET", "/sync/stream");
+  std::this_thread::sleep_for(200ms);  // ten passes of the signed-out loop
+  stop.raise();
+  peer_->stop();
+  loop.join();
+
+  ASSERT_TRUE(ann_open);
+  ASSERT_TRUE(moved) << "the stream stayed on the earlier account";
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(closed) << "the stream outlived the sign-out";
+  EXPECT_EQ(connections, 2u);
+  EXPECT_EQ(requests("GET", "/sync/stream"), connections) << "signed out, nothing connects";
+}
+
 // Two devices signed in to one account, each running both loops. The sync
 // loops wait an hour between syncs, so only a poke can carry the change.
 TEST_F(ClientTest, AnEditOnOneDeviceReachesTheOtherThroughAPoke) {

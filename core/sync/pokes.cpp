@@ -9,7 +9,7 @@ namespace tovlane::sync {
 bool Pokes::next() {
   std::string line;
   std::string event;
-  while (!ended_) {
+  while (!ended_ && !interrupted_.load()) {
     if (!read_line(line)) {
       ended_ = true;
       break;
@@ -23,6 +23,11 @@ bool Pokes::next() {
     }
   }
   return false;
+}
+
+void Pokes::interrupt() {
+  interrupted_.store(true);
+  source_->interrupt();
 }
 
 // One line up to and including its line feed (or the body's last bytes);
@@ -49,6 +54,8 @@ TransferSource::TransferSource(std::unique_ptr<https::Connection> connection,
     : connection_(std::move(connection)), transfer_(std::move(transfer)) {}
 
 TransferSource::~TransferSource() { transfer_.reset(); }
+
+void TransferSource::interrupt() { transfer_->interrupt(); }
 
 bool TransferSource::fill(std::string& buffer) {
   std::string& received = transfer_->body();

@@ -2,6 +2,7 @@
 // The sync service's event stream, read as server-sent events: one item for
 // every event named "poke". Only "event:" lines and the blank line that ends
 // an event are read; everything else is passed over.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ class EventStream {
   // wait for bytes longer than the stream's timeout. Once it has ended it
   // ends again at once. Nothing is reported; the caller reconnects.
   virtual bool next() = 0;
+  // Ends the stream from another thread (the reader keeps it alive): a
+  // next() under way, or any later one, returns false.
+  virtual void interrupt() = 0;
 };
 
 // Where the stream's bytes come from.
@@ -27,6 +31,9 @@ class ByteSource {
   // Appends the next bytes to `buffer` (which holds at most kBufferBytes
   // unread ones); false at the end of the body or on any failure.
   virtual bool fill(std::string& buffer) = 0;
+  // Called from another thread: a fill() under way, or any later one, may
+  // return false at once.
+  virtual void interrupt() {}
 };
 
 class Pokes final : public EventStream {
@@ -34,6 +41,7 @@ class Pokes final : public EventStream {
   explicit Pokes(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
   bool next() override;
+  void interrupt() override;
 
   // Bytes read from the connection at a time, and the longest line.
   static constexpr std::size_t kBufferBytes = 8192;
@@ -45,6 +53,7 @@ class Pokes final : public EventStream {
   std::unique_ptr<ByteSource> source_;
   std::string buffer_;
   bool ended_ = false;
+  std::atomic<bool> interrupted_{false};
 };
 
 // The body of an exchange whose head said 2xx, as a ByteSource; it owns the
@@ -54,6 +63,7 @@ class TransferSource final : public ByteSource {
   TransferSource(std::unique_ptr<https::Connection> connection, std::unique_ptr<https::Transfer> transfer);
   ~TransferSource() override;
   bool fill(std::string& buffer) override;
+  void interrupt() override;
 
  private:
   std::unique_ptr<https::Connection> connection_;

@@ -159,6 +159,27 @@ SyncResult<std::string> Syncer::access_token(ListLock& list) {
   return session->access_token;
 }
 
+SyncResult<Syncer::StreamToken> Syncer::stream_token(ListLock& list) {
+  auto held = token_lock_.lock();
+  if (!held) return fail(unavailable());
+  // A refresh stores a new session: the second reading is of that one, and
+  // is used as it is.
+  for (int reading = 0;; ++reading) {
+    using Reading = std::pair<std::optional<model::Session>, std::uint64_t>;
+    auto read = under_list(list, [](Tovlane& facade) -> Tovlane::Result<Reading> {
+      auto session = facade.session();
+      if (!session) return fail(std::move(session).error());
+      return Reading{std::move(*session), facade.store().session_changes()->generation()};
+    });
+    if (!read) return fail(std::move(read).error());
+    auto& [session, generation] = *read;
+    if (!session) return fail(not_signed_in());
+    if (reading > 0 || !session->needs_refresh(utc_->now())) return StreamToken{session->access_token, generation};
+    auto refreshed = refresh(list, session->refresh_token);
+    if (!refreshed) return fail(std::move(refreshed).error());
+  }
+}
+
 SyncResult<std::string> Syncer::renew(ListLock& list, const std::string& rejected) {
   auto held = token_lock_.lock();
   if (!held) return fail(unavailable());

@@ -96,6 +96,14 @@ class Syncer {
   SyncResult<Synced> sync(ListLock& list);
   // The stored access token, refreshed first when it is about to expire.
   SyncResult<std::string> access_token(ListLock& list);
+  // The same for the event stream, with the session generation it belongs
+  // to (read with the session under one hold of the list lock), so that the
+  // stream can tell whether the session changed since.
+  struct StreamToken {
+    std::string access_token;
+    std::uint64_t generation = 0;
+  };
+  SyncResult<StreamToken> stream_token(ListLock& list);
   // A token to use after `rejected` was refused: the stored one when another
   // thread already replaced it, else a refreshed one.
   SyncResult<std::string> renew(ListLock& list, const std::string& rejected);

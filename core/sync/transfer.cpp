@@ -97,9 +97,15 @@ CURLcode Transfer::read_all() {
   return drive([] { return false; }, &last_bytes_);
 }
 
+void Transfer::interrupt() {
+  interrupted_.store(true);
+  curl_multi_wakeup(connection_.multi());  // ends a poll under way on the reading thread
+}
+
 template <class Ready>
 CURLcode Transfer::drive(Ready ready, const Clock::time_point* since) {
   while (true) {
+    if (interrupted_.load()) return CURLE_ABORTED_BY_CALLBACK;
     if (!done_) {
       int running = 0;
       if (curl_multi_perform(connection_.multi(), &running) != CURLM_OK) return CURLE_RECV_ERROR;

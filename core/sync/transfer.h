@@ -8,6 +8,7 @@
 // so) is dropped at its head, unread.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ class Transfer {
   // the limit (over_limit() tells), else the failure.
   CURLcode read_all();
 
+  // Ends the exchange from another thread: a wait under way, or any later
+  // one, returns CURLE_ABORTED_BY_CALLBACK.
+  void interrupt();
+
   bool body_done() const { return done_ || stopped_; }
   bool over_limit() const { return over_limit_; }
   std::string& body() { return body_; }  // the caller may take bytes from the front
@@ -107,6 +112,7 @@ class Transfer {
   bool over_limit_ = false;
   bool paused_ = false;
   bool done_ = false;
+  std::atomic<bool> interrupted_{false};
   CURLcode result_ = CURLE_OK;
   std::string body_;
 };

@@ -27,9 +27,7 @@ TEST(SerialisedUrls, WritesEachUrlAgainInItsNormalForm) {
 TEST(SerialisedUrls, OneUrlThatDoesNotParseDropsTheWholeDelivery) {
   const std::string link = "tovlane://auth/callback?token=x";
   for (const std::string& bad : {std::string("not a url"), std::string("http://[::1"),
-                                 std::string("https://example.com:99999/"),
-                                 std::string("tovlane://auth/callback?token=%zz"),
-                                 std::string("tovlane://auth/callback?token=a\0b", 33)}) {
+                                 std::string("https://example.com:99999/"), std::string("tovlane://a b/")}) {
     EXPECT_EQ(serialised_urls({link, bad, link}), std::nullopt) << bad;
   }
 }

@@ -284,7 +284,7 @@ void add_export_command(CommandTable& table) {
 }
 
 void add_account_commands(CommandTable& table) {
-  table.add("account", Runs::main, account_command([](AccountClient& client, const Arguments&) {
+  table.add("account", Runs::async, account_command([](AccountClient& client, const Arguments&) {
               return commands::account(client);
             }));
   table.add("request_sign_in_link", Runs::async,

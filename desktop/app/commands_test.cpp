@@ -2,6 +2,7 @@
 // the framework's texts, and which thread answers.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <latch>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "desktop/app/commands.h"
 #include "desktop/commands/testing/stub_account_client.h"
+#include "desktop/commands/testing/unreachable_server.h"
 #include "desktop/commands/usage_commands.h"
 #include "desktop/framework/memory/memory_dialogs.h"
 #include "desktop/framework/memory/memory_status_bar.h"
@@ -49,7 +51,7 @@ class PageCommandsTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     memory = std::make_unique<testing::MemoryApp>(std::map<std::string, std::string>{{"XDG_DATA_HOME", root.string()}});
-    auto list = open_list(memory->app, memory_list_opener());
+    auto list = open_list(memory->app, list_opener());
     ASSERT_TRUE(list.ok()) << list.error();
     lists = std::make_shared<Lists>(Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(list).value())});
     memory->app.state().manage(lists);
@@ -72,6 +74,9 @@ class PageCommandsTest : public ::testing::Test {
     memory.reset();
     fs::remove_all(root);
   }
+
+  // Opens the list the commands reach: the session's secret in memory.
+  virtual ListOpener list_opener() { return memory_list_opener(); }
 
   // Calls as the bridge does, with the arguments' text as sent; a future for
   // the answer, which a main-thread command has given on return.
@@ -278,6 +283,75 @@ TEST_F(PageCommandsTest, SnapshotIsAnsweredWhileAnAsynchronousCommandWaits) {
   EXPECT_EQ(answer.json, "\"The sign-in server could not be reached.\"");
 }
 
+// A credential store whose reads wait, up to 5 s, while it is held: an
+// unlock prompt that nobody has answered yet.
+class WaitingKeyring final : public store::CredentialStore {
+ public:
+  Expected<std::optional<std::string>, store::CredentialError> read() override {
+    std::unique_lock lock(mutex_);
+    ++reads_begun_;
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !held_; });
+    --waiting_;
+    return std::optional<std::string>();
+  }
+  Expected<Unit, store::CredentialError> write(std::string_view) override { return Unit{}; }
+  Expected<Unit, store::CredentialError> erase() override { return Unit{}; }
+
+  void hold(bool held) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = held;
+    }
+    changed_.notify_all();
+  }
+  // Until a read has begun; false after `timeout`.
+  bool wait_for_a_read(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return reads_begun_ > 0; });
+  }
+  bool a_read_waits() {
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int reads_begun_ = 0;
+  int waiting_ = 0;
+};
+
+class AccountWithAWaitingKeyringTest : public PageCommandsTest {
+ protected:
+  ListOpener list_opener() override {
+    return [keyring = keyring](const fs::path& database) -> Expected<ListFacade, std::string> {
+      auto opened = store::Store::open(database.string(), keyring);
+      if (!opened.ok()) return fail(opened.error().message());
+      return facade_over(std::move(opened).value());
+    };
+  }
+  std::shared_ptr<WaitingKeyring> keyring = std::make_shared<WaitingKeyring>();
+};
+
+TEST_F(AccountWithAWaitingKeyringTest, TheMainThreadAnswersWhileTheAccountWaitsForTheKeyring) {
+  memory->app.state().manage<AccountClient>(sync_account_client(
+      std::make_shared<Client>(lists->list, std::make_shared<testing::UnreachableServer>(), root, "computer")));
+  keyring->hold(true);
+  auto account = call_async("account", "{}");
+  ASSERT_TRUE(keyring->wait_for_a_read(std::chrono::seconds(5)));
+  EXPECT_TRUE(call("snapshot").ok);
+  EXPECT_FALSE(add_item("Answered meanwhile").empty());
+  EXPECT_TRUE(keyring->a_read_waits()) << "the main thread waited for the keyring";
+
+  keyring->hold(false);
+  ASSERT_EQ(account.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  Answer answer = account.get();
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(nlohmann::json::parse(answer.json)["signedIn"], false);
+}
 
 TEST_F(PageCommandsTest, OpeningTheWheelRecordsItsUseWhetherOrNotItsWindowsExist) {
   auto usage = std::make_shared<usage::testing::MemorySender>();

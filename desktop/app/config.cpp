@@ -55,7 +55,7 @@ void* build_on_thread(void* data) {
 AppConfig build_app_config() {
   AppConfig config;
   config.product_name = "Tovlane";
-  config.version_text = "0.1.5";
+  config.version_text = kVersionText;
   if (!parse_semantic_version(config.version_text, config.version))
     throw std::runtime_error("the application version is not a semantic version");
   config.identifier = "app.tovlane";

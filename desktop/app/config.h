@@ -37,6 +37,10 @@ inline constexpr const char* kSecurityPolicy =
     "img-src 'self' data:; connect-src 'none'; object-src 'none'; base-uri 'none'; "
     "frame-src 'none'; form-action 'none'";
 
+// The application's version, as the updater, the user agents and usage
+// events name it.
+inline constexpr const char* kVersionText = "0.1.5";
+
 // The built-in base URLs of the sync service and of the sign-in service.
 inline constexpr const char* kSyncServiceUrl = "https://api.tovlane.app";
 inline constexpr const char* kSignInServiceUrl = "https://id.tovlane.app";

@@ -8,6 +8,7 @@
 
 #include "core/base/expected.h"
 #include "desktop/framework/deep_links.h"
+#include "desktop/app/config.h"
 #include "desktop/app/startup_services.h"
 #include "desktop/framework/app.h"
 #include "desktop/state/open_list.h"
@@ -17,7 +18,7 @@ namespace tovlane::desktop {
 struct SetupOptions {
   ListOpener list_opener = default_list_opener();
   std::shared_ptr<StartupServices> services = std::make_shared<StartupServices>();
-  std::string version = "0.1.0";  // the configuration's version
+  std::string version = kVersionText;  // the configuration's version
 };
 
 // The first error of a step that ends start-up, unchanged; the caller stops

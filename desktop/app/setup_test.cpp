@@ -31,7 +31,7 @@ class RecordingServices final : public StartupServices {
   void refresh_nudges(App& app, ListFacade&) override { (void)step(app, "refresh"); }
   StepResult install_crypto_provider() override { return fail_here("crypto"); }
   Expected<std::shared_ptr<const sync::Server>, std::string> make_server(const Endpoints& endpoints) override {
-    EXPECT_EQ(endpoints.user_agent, "Tovlane/0.1.0");
+    EXPECT_EQ(endpoints.user_agent, std::string("Tovlane/") + kVersionText) << "the configuration's version";
     EXPECT_EQ(endpoints.api, "https://api.tovlane.app");
     EXPECT_EQ(endpoints.identity, "https://id.tovlane.app");
     TOVLANE_TRY(fail_here("server"));

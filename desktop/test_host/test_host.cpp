@@ -229,6 +229,7 @@ Expected<std::string, std::string> TestHost::start() {
   SetupOptions options;
   options.list_opener = secret_service_ ? default_list_opener() : memory_list_opener();
   options.services = std::make_shared<FakeStartup>(platform_, peer_, hotkeys_);
+  options.version = build_app_config().version_text;  // what the app announces
   auto ready = setup_app(*app_, *links_, options);
   if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
 

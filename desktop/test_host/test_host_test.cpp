@@ -17,6 +17,7 @@
 
 #include "core/store/secret_service_credential_store.h"
 #include "core/store/testing/secret_service_bus.h"
+#include "desktop/app/config.h"
 #include "desktop/test_host/test_host.h"
 #include "test_peer/identity_service.h"
 #include "test_peer/peer.h"
@@ -562,6 +563,8 @@ TEST(TestHostWithPeerTest, HandsThePeersBaseAndCaToTheServerClient) {
     EXPECT_EQ(server["api"], (*peer)->base());
     EXPECT_EQ(server["identity"], (*peer)->base());
     EXPECT_EQ(server["caFile"], (*peer)->ca_file().string());
+    // The app's own version, as the app announces it.
+    EXPECT_EQ(server["userAgent"], "Tovlane/" + tovlane::desktop::build_app_config().version_text);
   }
   {
     TestHostProcess refused(dir / "data", std::vector<std::string>{"--peer", (*peer)->plain_base(), "--ca-file", (*peer)->ca_file().string()});
@@ -615,6 +618,10 @@ TEST_F(UsageThroughTestHostTest, WithSharingOffTheListCommandsSendNothingAndWith
   std::vector<nlohmann::json> launch = usage_posts();
   EXPECT_EQ(launch[0]["name"], "app-launched");
   EXPECT_EQ(launch[1]["name"], "daily-use");
+  const std::string version = tovlane::desktop::build_app_config().version_text;
+  EXPECT_EQ(launch[0]["data"]["version"], version);
+  for (const auto& request : peer->log().matching("POST", "/r/e"))
+    EXPECT_TRUE(request.header("User-Agent").value_or("").ends_with("Tovlane/" + version));
 
   const std::string id = invoke("add_item", {{"title", "Buy milk"}})["ok"].get<std::string>();
   const auto run_the_five = [&] {
@@ -759,6 +766,91 @@ TEST_F(SignInWithTheKeyringTest, TheSessionGoesToTheSecretServiceAndSigningOutRe
   stored = keyring.read();
   ASSERT_TRUE(stored.ok());
   EXPECT_FALSE(stored->has_value());
+}
+
+// --- two computers on one peer ---------------------------------------------------
+
+// A test host signed in at the peer through the real sign-in commands.
+class PeerHost {
+ public:
+  PeerHost(const fs::path& data_dir, tovlane::test_peer::Peer& peer)
+      : peer_(peer),
+        process_(data_dir, std::vector<std::string>{"--peer", peer.base(), "--ca-file", peer.ca_file().string()}),
+        client_(process_.url()) {
+    client_.set_read_timeout(30, 0);
+    client_.set_default_headers({{"X-Test-Host-Token", process_.token()}});
+  }
+  bool ready() const { return process_.ready() == "READY"; }
+
+  nlohmann::json invoke(const std::string& command, const nlohmann::json& args) {
+    auto res = client_.Post("/invoke", nlohmann::json{{"window", "settings"}, {"command", command}, {"args", args}}.dump(),
+                            "application/json");
+    if (!res || res->status != 200) return nullptr;
+    return nlohmann::json::parse(res->body);
+  }
+  // Asks for a link and signs in with its code; then waits for the sync
+  // that the sign-in woke, so that later changes can only come by a poke.
+  bool sign_in(const std::string& email) {
+    if (invoke("request_sign_in_link", {{"email", email}}) != nlohmann::json{{"ok", nullptr}}) return false;
+    std::optional<std::string> code = peer_.identity().code_for(email);
+    if (!code || invoke("sign_in_with_code", {{"code", *code}}) != nlohmann::json{{"ok", nullptr}}) return false;
+    return until(std::chrono::seconds(20), [&] {
+      nlohmann::json view = invoke("account", nlohmann::json::object())["ok"];
+      return view.is_object() && view["email"] == email && view["lastSynced"].is_string();
+    });
+  }
+  bool shows(const std::string& title) {
+    nlohmann::json snapshot = invoke("snapshot", nlohmann::json::object())["ok"];
+    if (!snapshot.is_object()) return false;
+    for (const nlohmann::json& item : snapshot["items"])
+      if (item["title"] == title) return true;
+    return false;
+  }
+  template <class F>
+  static bool until(std::chrono::milliseconds timeout, F done) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+ private:
+  tovlane::test_peer::Peer& peer_;
+  TestHostProcess process_;
+  httplib::Client client_;
+};
+
+// Each computer's event stream listens for the account it is signed in to
+// now: after the first switches to the second's account, and back, an edit
+// on the second reaches it within 15 s (its sync loop alone would take 300).
+TEST(TwoTestHostsOnOnePeer, AnEditReachesAComputerThatSwitchedAccountsAndBack) {
+  auto started = tovlane::test_peer::Peer::start();
+  ASSERT_TRUE(started) << started.error();
+  tovlane::test_peer::Peer& peer = **started;
+  const fs::path dir = fs::temp_directory_path() / ("tovlane-two-hosts-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  {
+    PeerHost first(dir / "first", peer);
+    PeerHost second(dir / "second", peer);
+    ASSERT_TRUE(first.ready() && second.ready());
+    ASSERT_TRUE(first.sign_in("ann@example.org"));
+    ASSERT_TRUE(second.sign_in("bob@example.org"));
+
+    ASSERT_TRUE(first.sign_in("bob@example.org"));
+    ASSERT_EQ(second.invoke("add_item", {{"title", "From the second, for Bob"}}).count("ok"), 1u);
+    EXPECT_TRUE(PeerHost::until(std::chrono::seconds(15), [&] { return first.shows("From the second, for Bob"); }))
+        << "the first computer still listened for Ann";
+
+    ASSERT_TRUE(second.sign_in("ann@example.org"));
+    ASSERT_TRUE(first.sign_in("ann@example.org"));
+    ASSERT_EQ(second.invoke("add_item", {{"title", "From the second, for Ann"}}).count("ok"), 1u);
+    EXPECT_TRUE(PeerHost::until(std::chrono::seconds(15), [&] { return first.shows("From the second, for Ann"); }))
+        << "the first computer still listened for Bob";
+  }
+  peer.stop();
+  fs::remove_all(dir);
 }
 
 }  // namespace
