@@ -837,6 +837,11 @@ TEST(TwoTestHostsOnOnePeer, AnEditReachesAComputerThatSwitchedAccountsAndBack) {
     ASSERT_TRUE(first.ready() && second.ready());
     ASSERT_TRUE(first.sign_in("ann@example.org"));
     ASSERT_TRUE(second.sign_in("bob@example.org"));
+    // Both listen before the first switches.
+    const std::string ann = peer.identity().account_for_email("ann@example.org").value_or("");
+    const std::string bob = peer.identity().account_for_email("bob@example.org").value_or("");
+    ASSERT_TRUE(peer.streams().wait_for_open(ann, 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(peer.streams().wait_for_open(bob, 1, std::chrono::seconds(20)));
 
     ASSERT_TRUE(first.sign_in("bob@example.org"));
     ASSERT_EQ(second.invoke("add_item", {{"title", "From the second, for Bob"}}).count("ok"), 1u);
