@@ -22,22 +22,6 @@ bool read_number(const std::string& text, size_t& at, unsigned& number) {
   return true;
 }
 
-bool is_identifier_text(const std::string& text) {
-  if (text.empty()) return false;
-  bool piece_empty = true;
-  for (char c : text) {
-    if (c == '.') {
-      if (piece_empty) return false;
-      piece_empty = true;
-    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-') {
-      piece_empty = false;
-    } else {
-      return false;
-    }
-  }
-  return !piece_empty;
-}
-
 std::vector<std::string_view> identifiers(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
@@ -51,6 +35,23 @@ std::vector<std::string_view> identifiers(std::string_view text) {
 
 bool is_numeric(std::string_view identifier) {
   return std::all_of(identifier.begin(), identifier.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_identifier(std::string_view identifier) {
+  return !identifier.empty() && std::all_of(identifier.begin(), identifier.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  });
+}
+
+// Dot-separated identifiers. A pre-release's numeric ones carry no leading
+// zeros (they compare as numbers); build metadata may.
+bool is_identifier_text(const std::string& text, bool numbers_without_leading_zeros) {
+  for (std::string_view identifier : identifiers(text)) {
+    if (!is_identifier(identifier)) return false;
+    if (numbers_without_leading_zeros && identifier.size() > 1 && identifier[0] == '0' && is_numeric(identifier))
+      return false;
+  }
+  return true;
 }
 
 int sign(int value) { return (value > 0) - (value < 0); }
@@ -93,12 +94,12 @@ bool parse_semantic_version(const std::string& text, SemanticVersion& version) {
   if (at < text.size() && text[at] == '-') {
     size_t end = text.find('+', at);
     read.pre_release = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    if (!is_identifier_text(read.pre_release)) return false;
+    if (!is_identifier_text(read.pre_release, true)) return false;
     at = end == std::string::npos ? text.size() : end;
   }
   if (at < text.size() && text[at] == '+') {
     read.build = text.substr(at + 1);
-    if (!is_identifier_text(read.build)) return false;
+    if (!is_identifier_text(read.build, false)) return false;
     at = text.size();
   }
   if (at != text.size()) return false;

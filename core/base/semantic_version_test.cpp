@@ -13,9 +13,11 @@ SemanticVersion version(const char* text) {
 
 TEST(SemanticVersion, ReadsOnlyWellFormedVersions) {
   SemanticVersion version;
-  for (const char* good : {"0.1.5", "1.2.3-beta.1", "1.2.3+build.5", "10.20.30-rc.1+x"})
+  for (const char* good : {"0.1.5", "1.2.3-beta.1", "1.2.3+build.5", "10.20.30-rc.1+x", "1.0.0-0", "1.0.0-0a.01a",
+                           "1.0.0-rc.0+001"})
     EXPECT_TRUE(parse_semantic_version(good, version)) << good;
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-a..b", "v1.2.3"})
+  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-a..b", "v1.2.3", "1.0.0-01",
+                          "1.0.0-rc.007", "1.0.0-00+b", "1.2.3+", "1.2.3+a..b", "1.2.3-a.", "1.2.3-.a"})
     EXPECT_FALSE(parse_semantic_version(bad, version)) << bad;
 }
 

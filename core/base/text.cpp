@@ -15,6 +15,18 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string with_invalid_utf8_replaced(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const utf8::Decoded decoded = utf8::decode(text, pos);
+    if (decoded.valid) out.append(text.substr(pos, decoded.length));
+    else utf8::append(out, decoded.code_point);
+    pos += decoded.length;
+  }
+  return out;
+}
+
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < text.size();) {

@@ -11,6 +11,10 @@ namespace tovlane {
 // nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// The text as well-formed UTF-8: each byte of a malformed sequence becomes
+// U+FFFD, everything else is kept.
+std::string with_invalid_utf8_replaced(std::string_view text);
+
 // The number of UTF-16 code units the text takes: 2 for each code point above
 // U+FFFF, 1 for any other. Each byte of a malformed sequence counts as one
 // unit (as its replacement character would).

@@ -77,7 +77,7 @@ class FakeStartup final : public StartupServices {
       options.base_url = peer_->base;
       options.ca_file = peer_->ca_file;
     } else {
-      options.make_sender = [](const usage::PostOptions&) -> Expected<std::shared_ptr<usage::Sender>, std::string> {
+      options.make_sender = [](const usage::PostOptions&, usage::SharingSwitch) -> Expected<std::shared_ptr<usage::Sender>, std::string> {
         return fail(std::string("no usage endpoint"));
       };
     }

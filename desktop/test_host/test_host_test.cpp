@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -596,12 +597,21 @@ class TestHostOnPeerTest : public TestHostTest {
     return args;
   }
 
-  // The payloads of the usage posts so far.
-  std::vector<nlohmann::json> usage_posts() {
+  // The payloads of the usage posts among `requests`.
+  static std::vector<nlohmann::json> usage_posts(const std::vector<tovlane::test_peer::LoggedRequest>& requests) {
     std::vector<nlohmann::json> payloads;
-    for (const auto& request : peer->log().matching("POST", "/r/e"))
-      payloads.push_back(nlohmann::json::parse(request.body)["payload"]);
+    for (const auto& request : requests)
+      if (request.method == "POST" && request.path == "/r/e")
+        payloads.push_back(nlohmann::json::parse(request.body)["payload"]);
     return payloads;
+  }
+  // The payloads of the usage posts so far.
+  std::vector<nlohmann::json> usage_posts() { return usage_posts(peer->log().all()); }
+
+  // Waits until the usage posts so far satisfy `done`; false after `timeout`.
+  bool usage_posts_until(const std::function<bool(const std::vector<nlohmann::json>&)>& done,
+                         std::chrono::milliseconds timeout) {
+    return peer->log().wait_until([&](const auto& requests) { return done(usage_posts(requests)); }, timeout);
   }
 
   std::unique_ptr<tovlane::test_peer::Peer> peer;
@@ -651,6 +661,36 @@ TEST_F(UsageThroughTestHostTest, WithSharingOffTheListCommandsSendNothingAndWith
     EXPECT_EQ(posts[i + 2]["name"], names[i]);
     EXPECT_FALSE(posts[i + 2].contains("data")) << names[i];
   }
+}
+
+TEST_F(UsageThroughTestHostTest, AfterTheOptOutAtMostThePostUnderWayReachesASlowEndpoint) {
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(usage_posts_until([](const auto& posts) { return posts.size() >= 2; }, std::chrono::seconds(10)));
+  tovlane::test_peer::Reply slow = tovlane::test_peer::Reply::empty(204);
+  slow.head_delay = std::chrono::milliseconds(1500);
+  peer->script("POST", "/r/e", slow);
+
+  const std::string id = invoke("add_item", {{"title", "Buy milk"}})["ok"].get<std::string>();
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(invoke("add_note", {{"id", id}, {"text", "note"}}).count("ok"), 1u);
+  ASSERT_EQ(invoke("set_usage_sharing", {{"share", false}}), (nlohmann::json{{"ok", nullptr}}));
+  const std::size_t at_opt_out = usage_posts().size();
+
+  // Posts go one after another, one each 1.5 s: the six notes would have
+  // brought a second one in 3 s.
+  const auto count_at_least = [](std::size_t count) {
+    return [count](const std::vector<nlohmann::json>& posts) { return posts.size() >= count; };
+  };
+  EXPECT_FALSE(usage_posts_until(count_at_least(at_opt_out + 2), std::chrono::seconds(5)));
+  // Turned on again, the next event is the next post: nothing recorded
+  // before the opt-out is left to go ahead of it.
+  ASSERT_EQ(invoke("set_usage_sharing", {{"share", true}}), (nlohmann::json{{"ok", nullptr}}));
+  ASSERT_EQ(invoke("switch_context", {{"contextId", nullptr}}).count("ok"), 1u);
+  ASSERT_TRUE(usage_posts_until(
+      [](const auto& posts) { return !posts.empty() && posts.back()["name"] == "context-switched"; },
+      std::chrono::seconds(10)));
+  const std::vector<nlohmann::json> posts = usage_posts();
+  EXPECT_LE(posts.size(), at_opt_out + 2) << "at most the post under way, then the new event";
+  EXPECT_GE(posts.size(), 3u) << "the first note was under way";
 }
 
 // --- signing in through deep links ------------------------------------------

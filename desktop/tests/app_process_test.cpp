@@ -17,6 +17,7 @@
 #include "desktop/tests/child_process.h"
 #include "desktop/tests/exported_menu.h"
 #include "desktop/tests/fake_notifications.h"
+#include "desktop/updates/release_feed.h"
 #include "desktop/updates/testing/release_signer.h"
 #include "test_peer/peer.h"
 #include "test_peer/usage_and_files.h"
@@ -132,7 +133,7 @@ TEST_F(AppProcess, ADataFolderThatCannotBeMadeStopsStartUpWith101) {
 // A test-only build of the app, version 0.1.5, whose feed, release key,
 // trusted CA and usage endpoint are the loopback peer's, finds a signed build
 // of itself at 0.1.6 there; the ready notification's "Restart" then has the
-// same process run 0.1.6.
+// same process run 0.1.6, without the link the first one was started with.
 class AppUpdate : public AppProcess {
  protected:
   static constexpr const char* kFeedPath = "/updates/linux/latest.json";
@@ -162,7 +163,7 @@ class AppUpdate : public AppProcess {
     peer->files().put(kReleasePath, bytes);
     const nlohmann::json release = {{"url", peer->base() + kReleasePath},
                                     {"signature", ReleaseSigner::base64(signature)}};
-    const nlohmann::json feed = {{"version", "0.1.6"}, {"platforms", {{"linux-x86_64", release}}}};
+    const nlohmann::json feed = {{"version", "0.1.6"}, {"platforms", {{std::string(tovlane::desktop::updates::kPlatform), release}}}};
     peer->script("GET", kFeedPath, Reply::json(200, feed.dump()));
   }
 
@@ -227,7 +228,10 @@ TEST_F(AppUpdate, TheReadyNotificationsRestartRunsTheNewBuildInTheSameProcess) {
   fs::create_directories(installed.parent_path());
   fs::copy_file(TOVLANE_UPDATE_TEST_APP_0_1_5, installed);
 
-  auto app = start_program(installed, "app", options(), {"XDG_DATA_HOME=" + (root / "data").string()});
+  // Started as a sign-in link starts the app (Exec=tovlane %u).
+  std::vector<std::string> with_link = options();
+  with_link.push_back("tovlane://auth/callback?token=used-link");
+  auto app = start_program(installed, "app", with_link, {"XDG_DATA_HOME=" + (root / "data").string()});
   std::optional<int> ready;
   ASSERT_TRUE(eventually([&] { return (ready = notification_titled("Tovlane 0.1.6 is ready")).has_value(); }, 60s))
       << diagnostics();
@@ -240,6 +244,13 @@ TEST_F(AppUpdate, TheReadyNotificationsRestartRunsTheNewBuildInTheSameProcess) {
   EXPECT_TRUE(app->running());
   EXPECT_TRUE(read_text("/proc/" + std::to_string(app->pid()) + "/exe") == newer)
       << "the same pid runs the 0.1.6 build";
+  // The program and the test-only app's own options; the used link is gone.
+  std::string expected_command = installed.string() + '\0';
+  for (const std::string& option : options()) expected_command += option + '\0';
+  // Compared without printing: the link carries a token.
+  const std::string command = read_text("/proc/" + std::to_string(app->pid()) + "/cmdline");
+  EXPECT_EQ(command.find("tovlane://"), std::string::npos) << "the restarted process got the used link again";
+  EXPECT_TRUE(command == expected_command) << "the program and the test-only options, nothing else";
   EXPECT_TRUE(eventually([&] { return owner_of("app.tovlane") == app->pid(); }, 15s))
       << "the single-instance name is held again by the same process";
   EXPECT_EQ(peer->files().downloads(kReleasePath), 1u);

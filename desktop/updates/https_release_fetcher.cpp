@@ -19,11 +19,14 @@ Expected<Fetched, std::string> HttpsReleaseFetcher::get(const std::string& url, 
   if (!connection.usable()) return fail(https::describe(CURLE_FAILED_INIT));
   CURLcode code = https::prepare(connection.easy(), ca_file_);
   if (code == CURLE_OK) code = curl_easy_setopt(connection.easy(), CURLOPT_URL, url.c_str());
+  // libcurl's own limit ends the whole exchange, however late the head came
+  // or however slowly the body drips; the transfer's watchdog alone would
+  // grant each wait the time-out afresh.
+  if (code == CURLE_OK) code = curl_easy_setopt(connection.easy(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
   if (code != CURLE_OK) return fail(https::describe(code));
   https::HeaderList headers;
   if (!headers.add("User-Agent", user_agent_)) return fail(std::string(https::kBuilderError));
 
-  const auto deadline = https::Clock::now() + timeout_;
   https::Transfer transfer(connection, std::move(headers), https::BodyPolicy{true, max_bytes}, timeout_);
   code = transfer.wait_head();
   if (code != CURLE_OK) return fail(https::describe(code));
@@ -31,9 +34,7 @@ Expected<Fetched, std::string> HttpsReleaseFetcher::get(const std::string& url, 
   if (transfer.declared_too_large()) return fail(too_large(max_bytes));
   if (status < 200 || status > 299) return Fetched{status, {}};  // the body is not read
 
-  // The whole request, not only each wait, is bounded by the time-out.
   while (!transfer.body_done()) {
-    if (https::Clock::now() >= deadline) return fail(https::describe(CURLE_OPERATION_TIMEDOUT));
     code = transfer.wait_body();
     if (code != CURLE_OK) return fail(https::describe(code));
   }

@@ -15,7 +15,7 @@ class HttpsReleaseFetcher : public ReleaseFetcher {
  public:
   // `ca_file`: a CA to trust in place of the system's, for tests only.
   explicit HttpsReleaseFetcher(std::string user_agent, std::string ca_file = {},
-                               std::chrono::seconds timeout = kRequestTimeout)
+                               std::chrono::milliseconds timeout = kRequestTimeout)
       : user_agent_(std::move(user_agent)), ca_file_(std::move(ca_file)), timeout_(timeout) {}
 
   Expected<Fetched, std::string> get(const std::string& url, std::size_t max_bytes) override;
@@ -23,7 +23,7 @@ class HttpsReleaseFetcher : public ReleaseFetcher {
  private:
   std::string user_agent_;
   std::string ca_file_;
-  std::chrono::seconds timeout_;
+  std::chrono::milliseconds timeout_;
 };
 
 }  // namespace tovlane::desktop::updates

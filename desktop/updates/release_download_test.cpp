@@ -60,7 +60,7 @@ class ReleaseDownloadTest : public testing::UpdatesTest {
   // The peer's feed offers `version` at `url`, signed as given.
   void serve_feed(const std::string& version, const std::string& url, const std::string& signature) {
     peer_->script("GET", kFeedPath,
-                  Reply::json(200, R"({"version": ")" + version + R"(", "platforms": {"linux-x86_64": {"url": ")" +
+                  Reply::json(200, R"({"version": ")" + version + R"(", "platforms": {")" + std::string(kPlatform) + R"(": {"url": ")" +
                                        url + R"(", "signature": ")" + ReleaseSigner::base64(signature) + R"("}}})"));
   }
   // A release the peer serves whole and correctly signed.
@@ -122,6 +122,31 @@ TEST_F(RefusedFeedTest, ARefusedConnectionIsAFailedCheckWithoutAUsageEvent) {
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].title, kCouldNotCheck.title);
   EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ReleaseDownloadTest, TheTimeOutBoundsTheWholeRequestNotEachWait) {
+  using namespace std::chrono_literals;
+  constexpr auto kTimeOut = 2s;
+  HttpsReleaseFetcher fetcher("Tovlane/0.1.5", peer_->ca_file().string(), kTimeOut);
+  Reply late_head = Reply::json(200, std::string(1000, 'x'));
+  late_head.head_delay = 1800ms;
+  late_head.stall_after = 0;
+  Reply drip = Reply::json(200, std::string(10, 'x'));
+  drip.drip_bytes = 1;
+  drip.drip_interval = 1800ms;
+  struct Case {
+    const char* name;
+    Reply reply;
+  } cases[] = {{"a head just in time, then a stall", late_head}, {"a slow drip", drip}};
+  for (const Case& c : cases) {
+    peer_->script("GET", "/slow", c.reply);
+    const auto began = std::chrono::steady_clock::now();
+    auto fetched = fetcher.get(peer_->base() + "/slow", kCap);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_FALSE(fetched.ok()) << c.name;
+    // A time-out per wait would end only after a second one, near 3.6 s.
+    EXPECT_LT(took, kTimeOut + 1s) << c.name << ": " << std::chrono::duration<double>(took).count() << " s";
+  }
 }
 
 TEST_F(ReleaseDownloadTest, ANewerReleaseIsDownloadedOnceAndReplacedByANewerOne) {

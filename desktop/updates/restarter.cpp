@@ -5,34 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace tovlane::desktop::updates {
 
-namespace {
-
-// This process's arguments as it was started, from procfs.
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    arguments.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return arguments;
-}
-
-}  // namespace
-
 Expected<void, std::string> ExecRestarter::restart(const std::filesystem::path& executable) {
-  std::vector<std::string> arguments = own_arguments();
-  if (arguments.empty()) arguments.push_back(executable.string());
+  std::vector<std::string> arguments{executable.string()};
+  arguments.insert(arguments.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -53,6 +53,12 @@ Expected<void, UpdateError> install_waiting(Updates& updates, std::optional<std:
   return updater->install(update.bytes);
 }
 
+// Returns only when the restart failed (test doubles aside).
+Expected<void, std::string> restart(const Updates& updates) {
+  if (!updates.platform->restarter) return fail(std::string("the app cannot restart itself"));
+  return updates.platform->restarter->restart(updates.platform->settings.install_target);
+}
+
 }  // namespace
 
 void manage_update_platform(App& app, std::shared_ptr<UpdatePlatform> platform) {
@@ -151,12 +157,10 @@ void restart_into_update(App& app) {
   std::optional<std::string> version;
   auto installed = install_waiting(updates, version);
   if (!version) return;  // nothing waits
-  if (installed.ok()) {
-    // The lock is released: the new process starts clean. Should the
-    // restart fail, the app keeps running (the next start runs the update).
-    if (updates.platform->restarter) (void)updates.platform->restarter->restart(updates.platform->settings.install_target);
-    return;
-  }
+  // The lock is released: the new process starts clean. A restart that
+  // fails after the install is a failed install step too: the update keeps
+  // waiting, so the item's next click installs it and restarts again.
+  if (installed.ok() && restart(updates).ok()) return;
   report(app, updates, *version, usage::UpdateStage::install);
   notify(app, "Tovlane could not install the update",
          "Download the latest version from " + updates.platform->web_address + ".");

@@ -80,7 +80,8 @@ void check(App& app, bool interactive);
 Expected<Outcome, UpdateError> download_newer(App& app, Updates& updates);
 void announce_ready(App& app, const std::string& version);
 // Checks and installs the waiting update and restarts into it; returns when
-// nothing waits, the install failed, or the restart failed.
+// nothing waits, or when the install or the restart failed (reported as a
+// failed install; the update keeps waiting).
 void restart_into_update(App& app);
 void notify(App& app, const std::string& title, const std::string& body);
 std::optional<std::string> ready_version(Updates& updates);

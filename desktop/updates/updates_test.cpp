@@ -240,6 +240,25 @@ TEST_F(UpdatesStateTest, AFailedInstallIsReportedKeepsTheUpdateAndTheNextClickRe
   EXPECT_EQ(restarter_->targets().size(), 1u);
 }
 
+TEST_F(UpdatesStateTest, ARestartThatFailsAfterTheInstallIsAFailedInstallAndTheNextClickRetries) {
+  start_updates();
+  publish("0.1.6");
+  check(app(), false);
+  restarter_->fail_restarts();
+
+  menu_clicked(app());
+  EXPECT_EQ(target_bytes(), release_bytes("0.1.6"));
+  EXPECT_EQ(restarter_->targets().size(), 1u);
+  EXPECT_EQ(events(), std::vector<UsageEvent>{UsageEvent::update_failed("0.1.6", UpdateStage::install)});
+  EXPECT_THAT(shown().back(), IsNotification(kInstallFailed));
+  EXPECT_EQ(ready_version(updates()), "0.1.6");
+  expect_item("Restart to update to Tovlane 0.1.6");
+
+  EXPECT_TRUE(notifier_->perform("restart"));
+  EXPECT_EQ(restarter_->targets().size(), 2u);
+  EXPECT_EQ(events().size(), 2u);
+}
+
 TEST_F(UpdatesStateTest, KeptBytesAreCheckedAgainBeforeInstall) {
   start_updates();
   publish("0.1.6");
@@ -267,7 +286,7 @@ TEST_F(UpdatesStateTest, NotificationActionsInstallOnlyWhatWaits) {
   EXPECT_TRUE(notifier_->perform("tap"));
   EXPECT_EQ(restarter_->targets().size(), 1u);
   EXPECT_TRUE(notifier_->perform("restart"));
-  EXPECT_EQ(restarter_->targets().size(), 2u) << "a failed restart leaves the update waiting";
+  EXPECT_EQ(restarter_->targets().size(), 2u);
 }
 
 TEST_F(UpdatesStateTest, TheUpdateThreadWaitsThirtySecondsThenSixHoursAfterEachCheck) {

@@ -1,11 +1,14 @@
 #include "desktop/usage/language.h"
 
+#include "core/base/text.h"
+
 namespace tovlane::desktop::usage {
 
 std::optional<std::string> language_tag(std::string_view locale) {
   std::string_view name = locale.substr(0, locale.find_first_of(".@"));
   if (name.empty() || name == "C" || name == "POSIX") return std::nullopt;
-  std::string tag(name);
+  // Locale names are bytes; the tag goes into a JSON body.
+  std::string tag = with_invalid_utf8_replaced(name);
   for (char& c : tag) {
     if (c == '_') c = '-';
   }

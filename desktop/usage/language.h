@@ -9,8 +9,8 @@
 namespace tovlane::desktop::usage {
 
 // A locale name (language_TERRITORY.codeset@modifier) as a language tag:
-// codeset and modifier dropped, "_" becomes "-". None for "C", "POSIX" and
-// an empty name.
+// codeset and modifier dropped, "_" becomes "-", bytes that are not UTF-8
+// replaced by U+FFFD. None for "C", "POSIX" and an empty name.
 std::optional<std::string> language_tag(std::string_view locale);
 
 // The locale that messages are shown in: the first of LC_ALL, LC_MESSAGES

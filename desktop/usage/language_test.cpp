@@ -13,6 +13,9 @@ TEST(LanguageTest, LocaleNamesBecomeLanguageTags) {
       {"sr_RS@latin", "sr-RS"},  {"fr", "fr"},            {"C", std::nullopt},
       {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt}, {"", std::nullopt},
       {".UTF-8", std::nullopt},  {"@euro", std::nullopt},
+      // Not UTF-8: each stray byte becomes U+FFFD, valid text is kept.
+      {"d\xE9_CH.ISO-8859-1", "d\uFFFD-CH"}, {"\xFF\xFE", "\uFFFD\uFFFD"}, {"\xE2\x82_x", "\uFFFD\uFFFD-x"},
+      {"\xC3\xA9s_ES", "\u00E9s-ES"},
   };
   for (const auto& [locale, tag] : cases) EXPECT_EQ(language_tag(locale), tag) << locale;
 }

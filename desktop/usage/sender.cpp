@@ -4,12 +4,13 @@
 
 namespace tovlane::desktop::usage {
 
-QueuedSender::QueuedSender(std::unique_ptr<Poster> poster, std::size_t capacity)
-    : poster_(std::move(poster)), capacity_(capacity) {}
+QueuedSender::QueuedSender(std::unique_ptr<Poster> poster, SharingSwitch sharing, std::size_t capacity)
+    : poster_(std::move(poster)), sharing_(std::move(sharing)), capacity_(capacity) {}
 
 Expected<std::shared_ptr<QueuedSender>, std::string> QueuedSender::start(std::unique_ptr<Poster> poster,
+                                                                         SharingSwitch sharing,
                                                                          std::size_t capacity) {
-  auto sender = std::make_shared<QueuedSender>(std::move(poster), capacity);
+  auto sender = std::make_shared<QueuedSender>(std::move(poster), std::move(sharing), capacity);
   try {
     sender->thread_ = std::thread([raw = sender.get()] { raw->post_all(); });
   } catch (const std::system_error& error) {
@@ -47,7 +48,8 @@ void QueuedSender::post_all() {
       body = std::move(queue_.front());
       queue_.pop_front();
     }
-    poster_->post(body, stopping_);
+    // The user may have turned sharing off since the body was recorded.
+    if (sharing_()) poster_->post(body, stopping_);
   }
 }
 

@@ -40,6 +40,43 @@ class HangingPoster final : public Poster {
   std::shared_ptr<Seen> seen_;
 };
 
+SharingSwitch sharing_on() {
+  return [] { return true; };
+}
+
+// A sharing setting that counts how often it was read.
+struct Setting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool on = true;
+  int reads = 0;
+
+  SharingSwitch reader() {
+    return [this] {
+      std::lock_guard hold(mutex);
+      ++reads;
+      changed.notify_all();
+      return on;
+    };
+  }
+  void set(bool value) {
+    std::lock_guard hold(mutex);
+    on = value;
+  }
+  bool wait_for_reads(int count) {
+    std::unique_lock hold(mutex);
+    return changed.wait_for(hold, std::chrono::seconds(10), [&] { return reads >= count; });
+  }
+};
+
+void release(HangingPoster::Seen& seen) {
+  {
+    std::lock_guard hold(seen.mutex);
+    seen.released = true;
+  }
+  seen.changed.notify_all();
+}
+
 bool wait_for_bodies(HangingPoster::Seen& seen, std::size_t count) {
   std::unique_lock hold(seen.mutex);
   return seen.changed.wait_for(hold, std::chrono::seconds(10), [&] { return seen.bodies.size() >= count; });
@@ -48,7 +85,7 @@ bool wait_for_bodies(HangingPoster::Seen& seen, std::size_t count) {
 TEST(QueuedSenderTest, PostsInOrderOnOneThreadOfItsOwn) {
   auto seen = std::make_shared<HangingPoster::Seen>();
   seen->released = true;
-  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen));
+  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen), sharing_on());
   ASSERT_TRUE(sender.ok()) << sender.error();
   for (const char* body : {"a", "b", "c"}) (*sender)->send(body);
   ASSERT_TRUE(wait_for_bodies(*seen, 3));
@@ -60,17 +97,13 @@ TEST(QueuedSenderTest, PostsInOrderOnOneThreadOfItsOwn) {
 
 TEST(QueuedSenderTest, AStalledPostHoldsUpNoSenderAndAFullQueueDropsTheRest) {
   auto seen = std::make_shared<HangingPoster::Seen>();
-  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen), 2);
+  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen), sharing_on(), 2);
   ASSERT_TRUE(sender.ok()) << sender.error();
   (*sender)->send("in flight");
   ASSERT_TRUE(wait_for_bodies(*seen, 1));
   // These return at once although nothing moves: two wait, the rest are dropped.
   for (int i = 0; i < 20; ++i) (*sender)->send("queued " + std::to_string(i));
-  {
-    std::lock_guard hold(seen->mutex);
-    seen->released = true;
-  }
-  seen->changed.notify_all();
+  release(*seen);
   ASSERT_TRUE(wait_for_bodies(*seen, 3));
   // The third post has left the queue: a last body is taken, and comes next.
   (*sender)->send("last");
@@ -79,9 +112,30 @@ TEST(QueuedSenderTest, AStalledPostHoldsUpNoSenderAndAFullQueueDropsTheRest) {
   EXPECT_EQ(seen->bodies, (std::vector<std::string>{"in flight", "queued 0", "queued 1", "last"}));
 }
 
+TEST(QueuedSenderTest, AfterSharingIsTurnedOffOnlyThePostInFlightCompletes) {
+  auto seen = std::make_shared<HangingPoster::Seen>();
+  Setting setting;
+  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen), setting.reader());
+  ASSERT_TRUE(sender.ok()) << sender.error();
+  (*sender)->send("in flight");
+  ASSERT_TRUE(wait_for_bodies(*seen, 1));
+  for (const char* body : {"recorded before 1", "recorded before 2", "recorded before 3"}) (*sender)->send(body);
+
+  setting.set(false);
+  release(*seen);
+  // The setting is read once more for each body that waited.
+  ASSERT_TRUE(setting.wait_for_reads(4));
+  setting.set(true);
+  (*sender)->send("after");
+  ASSERT_TRUE(wait_for_bodies(*seen, 2));
+  std::lock_guard hold(seen->mutex);
+  EXPECT_EQ(seen->bodies, (std::vector<std::string>{"in flight", "after"}));
+  EXPECT_FALSE(seen->cancelled) << "the post in flight completed";
+}
+
 TEST(QueuedSenderTest, EndingCancelsThePostInFlight) {
   auto seen = std::make_shared<HangingPoster::Seen>();
-  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen));
+  auto sender = QueuedSender::start(std::make_unique<HangingPoster>(seen), sharing_on());
   ASSERT_TRUE(sender.ok()) << sender.error();
   (*sender)->send("hangs");
   (*sender)->send("never posted");

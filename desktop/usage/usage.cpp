@@ -49,10 +49,10 @@ void run_usage_thread(App& app, const Launch& launch, const StartOptions& option
 
 }  // namespace
 
-Expected<std::shared_ptr<Sender>, std::string> curl_sender(const PostOptions& options) {
+Expected<std::shared_ptr<Sender>, std::string> curl_sender(const PostOptions& options, SharingSwitch sharing) {
   auto poster = make_curl_poster(options);
   if (!poster.ok()) return fail(poster.error());
-  auto sender = QueuedSender::start(std::move(poster).value());
+  auto sender = QueuedSender::start(std::move(poster).value(), std::move(sharing));
   if (!sender.ok()) return fail(sender.error());
   return std::shared_ptr<Sender>(std::move(sender).value());
 }
@@ -60,11 +60,11 @@ Expected<std::shared_ptr<Sender>, std::string> curl_sender(const PostOptions& op
 Expected<void, std::string> start(App& app, StartOptions options) {
   const NotedVersion noted = note_version(app, options.version);
   // An unavailable setting keeps reporting off until the user turns it on.
-  const bool enabled = noted.available && noted.share;
+  auto enabled = std::make_shared<std::atomic<bool>>(noted.available && noted.share);
   Launch launch{measure_screen(app.windows()), noted.available && noted.updated};
 
   PostOptions post{options.base_url + "/r/e", user_agent(options.version), options.ca_file};
-  auto client = options.make_sender(post);
+  auto client = options.make_sender(post, [enabled] { return enabled->load(); });
   app.state().manage(std::make_shared<Sharing>(client.ok() ? std::move(client).value() : nullptr, enabled,
                                                Origin{kWebsite, app.identifier(), options.version}));
   try {
@@ -78,14 +78,14 @@ Expected<void, std::string> start(App& app, StartOptions options) {
 
 void record(App& app, const UsageEvent& event) {
   std::shared_ptr<Sharing> sharing = app.state().try_state<Sharing>();
-  if (!sharing || !sharing->http_client || !sharing->enabled.load()) return;
+  if (!sharing || !sharing->http_client || !sharing->enabled->load()) return;
   const Device* device = sharing->device.get();
   sharing->http_client->send(usage_body(event, sharing->origin, device ? *device : Device{}));
 }
 
 void count_day_of_use(App& app, Clock& clock, const LocalZone& zone) {
   std::shared_ptr<Sharing> sharing = app.state().try_state<Sharing>();
-  if (!sharing || !sharing->enabled.load()) return;
+  if (!sharing || !sharing->enabled->load()) return;
   const Date today = zone.to_local(clock.now()).date;
   std::shared_ptr<Lists> lists = lists_lookup(app);
   if (!lists) return;

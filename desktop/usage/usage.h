@@ -29,10 +29,12 @@ namespace tovlane::desktop::usage {
 inline constexpr const char* kUsageBaseUrl = "https://tovlane.app";
 inline constexpr std::chrono::seconds kDayCheckInterval{600};
 
-using SenderFactory = std::function<Expected<std::shared_ptr<Sender>, std::string>(const PostOptions&)>;
+// Builds the sender; `sharing` is the setting the posting thread reads.
+using SenderFactory =
+    std::function<Expected<std::shared_ptr<Sender>, std::string>(const PostOptions&, SharingSwitch sharing)>;
 
 // The sender of the real application: libcurl on a posting thread of its own.
-Expected<std::shared_ptr<Sender>, std::string> curl_sender(const PostOptions& options);
+Expected<std::shared_ptr<Sender>, std::string> curl_sender(const PostOptions& options, SharingSwitch sharing);
 
 struct StartOptions {
   std::string version;  // the running version

@@ -53,9 +53,10 @@ class UsagePeerTest : public ::testing::Test {
 
   // Registers Sharing, sharing on, with the real sender aimed at `base`.
   void start_sharing(const std::string& base) {
-    auto sender = curl_sender(post_options(base));
+    auto enabled = std::make_shared<std::atomic<bool>>(true);
+    auto sender = curl_sender(post_options(base), [enabled] { return enabled->load(); });
     ASSERT_TRUE(sender.ok()) << sender.error();
-    app().state().manage(std::make_shared<Sharing>(*sender, true, kOrigin));
+    app().state().manage(std::make_shared<Sharing>(*sender, enabled, kOrigin));
   }
 
   std::vector<test_peer::LoggedRequest> posts() { return peer_->log().matching("POST", "/r/e"); }

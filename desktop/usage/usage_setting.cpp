@@ -26,7 +26,7 @@ Expected<void, std::string> set_usage_sharing(App& app, bool share) {
       if (!(*list)->set_usage(changed).ok()) return fail(failed);
     }
   }
-  if (auto sharing = app.state().try_state<Sharing>()) sharing->enabled.exchange(share);
+  if (auto sharing = app.state().try_state<Sharing>()) sharing->enabled->exchange(share);
   return {};
 }
 

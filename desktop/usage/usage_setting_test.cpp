@@ -43,7 +43,7 @@ TEST_F(UsageSettingTest, AnUnreadableSettingGivesTheStoresMessage) {
 TEST_F(UsageSettingTest, StoresTheSettingThenAppliesIt) {
   register_sharing(true);
   ASSERT_TRUE(set_usage_sharing(app(), false).ok());
-  EXPECT_FALSE(sharing().enabled);
+  EXPECT_FALSE(sharing().enabled->load());
   EXPECT_EQ(stored_usage(), (model::Usage{false, std::nullopt, std::nullopt}));
   record(app(), UsageEvent::of(UsageEvent::Kind::NoteAdded));
   EXPECT_TRUE(sender_->bodies().empty());
@@ -58,7 +58,7 @@ TEST_F(UsageSettingTest, TheStoredValueWritesNothingAndStillSetsEnabled) {
   register_sharing(false);
   refuse_setting_writes();
   ASSERT_TRUE(set_usage_sharing(app(), true).ok());
-  EXPECT_TRUE(sharing().enabled);
+  EXPECT_TRUE(sharing().enabled->load());
 }
 
 TEST_F(UsageSettingTest, AFailedChangeLeavesSettingAndReportingAsTheyWere) {
@@ -67,14 +67,14 @@ TEST_F(UsageSettingTest, AFailedChangeLeavesSettingAndReportingAsTheyWere) {
   auto changed = set_usage_sharing(app(), false);
   ASSERT_FALSE(changed.ok());
   EXPECT_EQ(changed.error(), kCouldNotChange);
-  EXPECT_TRUE(sharing().enabled);
+  EXPECT_TRUE(sharing().enabled->load());
   EXPECT_TRUE(stored_usage().share);
 
   poison_lists();
   changed = set_usage_sharing(app(), false);
   ASSERT_FALSE(changed.ok());
   EXPECT_EQ(changed.error(), kCouldNotChange);
-  EXPECT_TRUE(sharing().enabled);
+  EXPECT_TRUE(sharing().enabled->load());
 }
 
 TEST_F(UsageSettingTest, BeforeStartUpTheSettingIsOnlyStored) {

@@ -54,7 +54,7 @@ TEST_F(UsageStartTest, TheSameVersionWritesNothingAtStart) {
   refuse_setting_writes();
   start_usage();
   EXPECT_EQ(sender_->names(), Names{"app-launched"});
-  EXPECT_TRUE(sharing().enabled);
+  EXPECT_TRUE(sharing().enabled->load());
 }
 
 TEST_F(UsageStartTest, WithSharingOffTheVersionIsNotedAndNothingSentNotEvenLater) {
@@ -96,7 +96,7 @@ TEST_F(UsageStartTest, TheDateIsTheLocalOneAndAnEarlierDateCountsAsNew) {
 TEST_F(UsageStartTest, AnUnavailableSettingLeavesReportingOffForTheRun) {
   poison_lists();
   start_usage();
-  EXPECT_FALSE(sharing().enabled);
+  EXPECT_FALSE(sharing().enabled->load());
   ASSERT_TRUE(pace_.next_count());
   EXPECT_TRUE(sender_->names().empty());
   auto share = usage_sharing(app());
@@ -107,7 +107,7 @@ TEST_F(UsageStartTest, AnUnavailableSettingLeavesReportingOffForTheRun) {
 TEST_F(UsageStartTest, AVersionThatCannotBeStoredLeavesReportingOff) {
   refuse_setting_writes();
   start_usage();
-  EXPECT_FALSE(sharing().enabled);
+  EXPECT_FALSE(sharing().enabled->load());
   EXPECT_TRUE(sender_->names().empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(UsageStartTest, UnknownLanguageAndScreenAreLeftOut) {
 
 TEST_F(UsageStartTest, WithoutAClientNothingIsSentButDaysAreStillCounted) {
   StartOptions without = options();
-  without.make_sender = [](const PostOptions&) -> Expected<std::shared_ptr<Sender>, std::string> {
+  without.make_sender = [](const PostOptions&, SharingSwitch) -> Expected<std::shared_ptr<Sender>, std::string> {
     return fail(std::string("no client"));
   };
   start_usage(std::move(without));

@@ -4,15 +4,19 @@
 // display test can point it at a loopback peer and watch it update itself.
 //
 //   tovlane-update-test-app-X --feed URL --public-key BASE64 --ca-file PATH
-//                             --first-check-delay SECONDS --usage-base URL
+//                             --first-check-delay SECONDS --usage-base URL [LINK]
 //
-// After an update the restarted process gets the same arguments again.
+// LINK is opened at start as a deep link. After an update the restarted
+// process gets the options again, without the link: as for the shipped app,
+// a link is used once.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/app/commands.h"
 #include "desktop/app/installed_updates.h"
@@ -28,13 +32,26 @@ using Options = std::map<std::string, std::string>;
 
 constexpr const char* kOptionNames[] = {"--feed", "--public-key", "--ca-file", "--first-check-delay", "--usage-base"};
 
-// Every option once, each with a value; nothing else.
-bool read_options(int argc, char** argv, Options& options) {
-  for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-  if (argc % 2 != 1 || options.size() != std::size(kOptionNames)) return false;
+// Every option once, each with a value, then at most one link.
+bool read_options(int argc, char** argv, Options& options, std::optional<std::string>& link) {
+  const int option_end = 1 + 2 * static_cast<int>(std::size(kOptionNames));
+  if (argc != option_end && argc != option_end + 1) return false;
+  for (int i = 1; i < option_end; i += 2) options[argv[i]] = argv[i + 1];
+  if (options.size() != std::size(kOptionNames)) return false;
   for (const char* name : kOptionNames)
     if (!options.contains(name)) return false;
+  if (argc > option_end) link = argv[option_end];
   return true;
+}
+
+// The options as a restart passes them on.
+std::vector<std::string> restart_arguments(const Options& options) {
+  std::vector<std::string> arguments;
+  for (const char* name : kOptionNames) {
+    arguments.push_back(name);
+    arguments.push_back(options.at(name));
+  }
+  return arguments;
 }
 
 bool read_seconds(const std::string& text, std::chrono::seconds& seconds) {
@@ -64,12 +81,13 @@ class TestServices : public StartupServices {
 
 int run_test_app(int argc, char** argv) {
   Options options;
+  std::optional<std::string> link;
   std::chrono::seconds first_check{};
-  if (!read_options(argc, argv, options) || !read_seconds(options["--first-check-delay"], first_check)) {
+  if (!read_options(argc, argv, options, link) || !read_seconds(options["--first-check-delay"], first_check)) {
     std::fprintf(stderr,
                  "usage: %s --feed URL --public-key BASE64 --ca-file PATH "
                  "--first-check-delay SECONDS "
-                 "--usage-base URL\n",
+                 "--usage-base URL [LINK]\n",
                  argv[0]);
     return 2;
   }
@@ -83,16 +101,17 @@ int run_test_app(int argc, char** argv) {
   setup.version = config.version_text;
   setup.services = std::make_shared<TestServices>(options["--usage-base"], options["--ca-file"]);
   const std::string ca_file = options["--ca-file"];
-  auto update_platform = [ca_file, first_check](const AppConfig& config) {
+  auto update_platform = [ca_file, first_check, arguments = restart_arguments(options)](const AppConfig& config) {
     auto platform = installed_update_platform(
         config, std::make_shared<updates::HttpsReleaseFetcher>("Tovlane/" + config.version_text, ca_file));
     platform->first_check_delay = first_check;
+    platform->restarter = std::make_shared<updates::ExecRestarter>(arguments);
     return platform;
   };
   Shell shell(std::move(config), build_command_table(), std::move(setup), update_platform);
-  // GApplication would take further arguments for files to open.
-  char* program_only[] = {argv[0], nullptr};
-  run_until_quit(shell, 1, program_only);
+  // GApplication takes further arguments as URLs to open: the link only.
+  char* program_and_link[] = {argv[0], link ? link->data() : nullptr, nullptr};
+  run_until_quit(shell, link ? 2 : 1, program_and_link);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ class MemoryFetcher : public ReleaseFetcher {
 };
 
 // Records the executable it was asked to start, and whether the waiting
-// update's lock was free by then; then fails, as a failed execv does.
+// update's lock was free by then; then succeeds as if the process had been
+// replaced, or fails as a failed execv does once fail_restarts() was called.
 class RecordingRestarter : public Restarter {
  public:
   explicit RecordingRestarter(std::function<bool()> lock_is_free) : lock_is_free_(std::move(lock_is_free)) {}
@@ -84,7 +85,12 @@ class RecordingRestarter : public Restarter {
     std::lock_guard hold(mutex_);
     targets_.push_back(executable);
     lock_was_free_.push_back(lock_is_free_());
-    return fail(std::string("not started in tests"));
+    if (failing_) return fail(std::string("could not start the new version: Permission denied"));
+    return {};
+  }
+  void fail_restarts() {
+    std::lock_guard hold(mutex_);
+    failing_ = true;
   }
   std::vector<std::filesystem::path> targets() {
     std::lock_guard hold(mutex_);
@@ -100,6 +106,7 @@ class RecordingRestarter : public Restarter {
   std::mutex mutex_;
   std::vector<std::filesystem::path> targets_;
   std::vector<bool> lock_was_free_;
+  bool failing_ = false;
 };
 
 // Members are public so that tables of cases can reach them.
@@ -159,7 +166,7 @@ class UpdatesTest : public ::testing::Test {
   // The feed offers `version`, signed as `comment` says.
   void publish(const std::string& version, const std::string& signature, const std::string& url) {
     fetcher_->answer(kFeedUrl, 200,
-                     R"({"version": ")" + version + R"(", "platforms": {"linux-x86_64": {"url": ")" + url +
+                     R"({"version": ")" + version + R"(", "platforms": {")" + std::string(kPlatform) + R"(": {"url": ")" + url +
                          R"(", "signature": ")" + ReleaseSigner::base64(signature) + R"("}}})");
   }
   void publish(const std::string& version) {

@@ -87,7 +87,7 @@ class UsageTest : public desktop::testing::ShellTest {
   StartOptions options() {
     StartOptions options;
     options.version = kVersion;
-    options.make_sender = [this](const PostOptions& post) -> Expected<std::shared_ptr<Sender>, std::string> {
+    options.make_sender = [this](const PostOptions& post, SharingSwitch) -> Expected<std::shared_ptr<Sender>, std::string> {
       post_options_ = post;
       return std::shared_ptr<Sender>(sender_);
     };
