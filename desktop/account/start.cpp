@@ -1,6 +1,6 @@
 #include "desktop/account/start.h"
 
-#include <thread>
+#include <cstdio>
 
 #include "core/sync/sign_in_link.h"
 #include "desktop/account/link_delivery.h"
@@ -14,30 +14,36 @@ namespace {
 AccountClient& registered_client(App& app) { return app.state().state<AccountClient>(); }
 
 // A delivery whose URLs do not all parse is dropped without a word.
-void open_delivery(App& app, const std::vector<std::string>& delivery, const StartThread& start_thread) {
-  if (std::optional<std::vector<std::string>> urls = serialised_urls(delivery)) open_urls(app, *urls, start_thread);
+void open_delivery(App& app, const std::vector<std::string>& delivery, LinkThreads& threads) {
+  if (std::optional<std::vector<std::string>> urls = serialised_urls(delivery)) open_urls(app, *urls, threads);
 }
 
 }  // namespace
 
-void start_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
-
-void open_urls(App& app, const std::vector<std::string>& urls, const StartThread& start_thread) {
+void open_urls(App& app, const std::vector<std::string>& urls, LinkThreads& threads) {
+  std::size_t dropped = 0;
   for (const std::string& url : urls) {
     if (!is_sign_in_link(url)) continue;
-    start_thread([&app, url] {
+    const LinkThreads::Started started = threads.start([&app, url] {
       (void)show_settings(app);  // a window that cannot be shown does not stop the sign-in
       (void)registered_client(app).sign_in_from_link(url);  // its outcome is the client's status
     });
+    if (started == LinkThreads::Started::full) ++dropped;
+  }
+  if (dropped == 1) {
+    std::fprintf(stderr, "1 sign-in link was dropped: at most %zu sign-ins run at once\n", threads.most());
+  } else if (dropped > 1) {
+    std::fprintf(stderr, "%zu sign-in links were dropped: at most %zu sign-ins run at once\n", dropped,
+                 threads.most());
   }
 }
 
 void start(App& app, DeepLinks& links, const StartThread& start_thread) {
-  links.listen([&app, start_thread](const std::vector<std::string>& delivery) {
-    open_delivery(app, delivery, start_thread);
-  });
+  // Launch links and later deliveries share one limit.
+  auto threads = std::make_shared<LinkThreads>(start_thread);
+  links.listen([&app, threads](const std::vector<std::string>& delivery) { open_delivery(app, delivery, *threads); });
   if (std::optional<std::vector<std::string>> launched = links.launch_urls()) {
-    open_delivery(app, *launched, start_thread);
+    open_delivery(app, *launched, *threads);
   }
   start_thread([&app] { registered_client(app).run_syncs(); });
   start_thread([&app] { registered_client(app).listen(); });

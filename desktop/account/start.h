@@ -7,19 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "desktop/account/link_threads.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/deep_links.h"
 
 namespace tovlane::desktop::account {
 
-// Runs `body` on a new thread that is never joined.
-using StartThread = std::function<void(std::function<void()> body)>;
-void start_detached(std::function<void()> body);
-
 // In order, a thread for every sign-in link among `urls`: it shows the
 // settings window (where the outcome appears) and signs in with the link.
-// Other URLs are ignored. Returns at once.
-void open_urls(App& app, const std::vector<std::string>& urls, const StartThread& start_thread = start_detached);
+// Other URLs are ignored. Links found while `threads` are full are dropped,
+// said in one line on standard error. Returns at once.
+void open_urls(App& app, const std::vector<std::string>& urls, LinkThreads& threads);
 
 // Listens for deep links, hands over those that opened the application, then
 // starts the sync thread and the event-stream thread.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <mutex>
 
 #include "desktop/commands/testing/stub_account_client.h"
@@ -53,10 +55,55 @@ constexpr const char* kLinkA = "tovlane://auth/callback?token=a";
 constexpr const char* kLinkB = "tovlane://auth/callback?token=b";
 
 TEST_F(AccountStartTest, EverySignInLinkGetsItsOwnThreadInOrderAndOtherUrlsNone) {
-  open_urls(memory.app, {kLinkA, "https://example.com/", kLinkB}, recorder());
+  LinkThreads link_threads(recorder());
+  open_urls(memory.app, {kLinkA, "https://example.com/", kLinkB}, link_threads);
   ASSERT_EQ(threads.size(), 2u);
   EXPECT_EQ(run_threads(), (Calls{std::string("settings, then ") + kLinkA, std::string("settings, then ") + kLinkB}));
   EXPECT_EQ(memory.windows.window("settings")->created, 1);
+}
+
+TEST_F(AccountStartTest, AtMostEightSignInsRunAtOnceAndTheRestOfADeliveryIsDroppedInOneLine) {
+  LinkThreads link_threads(recorder());
+  std::vector<std::string> delivery;
+  Calls signed_in;
+  for (int i = 0; i < 10; ++i) {
+    delivery.push_back("tovlane://auth/callback?token=" + std::to_string(i));
+    if (i < 8) signed_in.push_back("settings, then " + delivery.back());
+  }
+  ::testing::internal::CaptureStderr();
+  open_urls(memory.app, delivery, link_threads);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "2 sign-in links were dropped: at most 8 sign-ins run at once\n");
+  EXPECT_EQ(threads.size(), 8u);
+
+  // While the eight run, a later link finds no room either.
+  ::testing::internal::CaptureStderr();
+  open_urls(memory.app, {kLinkA}, link_threads);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "1 sign-in link was dropped: at most 8 sign-ins run at once\n");
+  EXPECT_EQ(run_threads(), signed_in);
+
+  // Once they have ended, links sign in again.
+  open_urls(memory.app, {kLinkB}, link_threads);
+  EXPECT_EQ(run_threads(), (Calls{std::string("settings, then ") + kLinkB}));
+}
+
+// A thread limit does not bind root: the starter fails as std::thread does
+// when no thread can be made.
+TEST_F(AccountStartTest, ALinkWhoseThreadCannotStartIsDroppedInOneLineAndTheOthersGoOn) {
+  int starts = 0;
+  LinkThreads link_threads(
+      [&](std::function<void()> body) {
+        if (++starts == 2) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+        threads.push_back(std::move(body));
+      },
+      2);
+  constexpr const char* kLinkC = "tovlane://auth/callback?token=c";
+  ::testing::internal::CaptureStderr();
+  open_urls(memory.app, {kLinkA, kLinkB, kLinkC}, link_threads);
+  // The failed thread's place went back: the third link still had room. The
+  // line never quotes the link, which carries a code.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "a sign-in link was dropped: its thread could not start (thread: Resource temporarily unavailable)\n");
+  EXPECT_EQ(run_threads(), (Calls{std::string("settings, then ") + kLinkA, std::string("settings, then ") + kLinkC}));
 }
 
 TEST_F(AccountStartTest, LinksThatOpenedTheAppComeFirstThenTheSyncAndTheStreamThreads) {
@@ -88,7 +135,8 @@ TEST_F(AccountStartTest, WithoutLinksNoSettingsWindowOpens) {
 }
 
 TEST_F(AccountStartTest, TheRealThreadsRunSideBySide) {
-  open_urls(memory.app, {kLinkA, kLinkB});
+  LinkThreads link_threads(start_detached);
+  open_urls(memory.app, {kLinkA, kLinkB}, link_threads);
   ASSERT_TRUE(memory.drain_until([&] { return client->thread_calls().size() == 2; }));
   Calls calls = client->thread_calls();
   std::sort(calls.begin(), calls.end());

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/list/visible_queries.h"
 #include "desktop/panel/nudge_settings.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/state/lists.h"
@@ -18,7 +19,9 @@ bool ClockWatch::tick(App& app) {
   if (!lists) return false;
 
   std::optional<ActiveContext> current;  // none: the query failed
+  std::optional<bool> by_hand;  // none: the query failed
   bool changed = false;
+  bool switch_ended = false;
   bool woke = false;
   std::optional<NudgeSettings> settings;
   {
@@ -28,15 +31,20 @@ bool ClockWatch::tick(App& app) {
     // Unknown differs from every known context; while the previous context is
     // unknown nothing counts as a change.
     changed = previous_context_.has_value() && current != previous_context_;
+    // A switch by hand may end on the context the schedule picks next: no
+    // change of context, but the pages' "Follow the schedule" must go.
+    if (auto preferences = (*list)->preferences()) by_hand = queries::switched_by_hand(*preferences, now);
+    switch_ended = previous_by_hand_.value_or(false) && by_hand == false;
     auto waking = (*list)->items_waking_between(previous_tick_, now);
     woke = waking.ok() && !waking->empty();
     previous_tick_ = now;
     if (changed) settings = nudge_settings(**list, now, *zone_);
   }
   if (changed) apply_nudge_settings(app, settings);
-  if (changed || woke) app.events().emit("items-changed", nullptr);
+  if (changed || switch_ended || woke) app.events().emit("items-changed", nullptr);
   if (woke) app.events().emit("nudge-due", nudge_due(true));
   previous_context_ = current;
+  previous_by_hand_ = by_hand;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The clock thread: every 10 seconds it notices snoozed items that woke and
-// changes of the active context, and tells the pages.
+// The clock thread: every 10 seconds it notices snoozed items that woke,
+// changes of the active context and the end of a switch by hand, and tells
+// the pages.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@ class ClockWatch {
   std::shared_ptr<const LocalZone> zone_;
   Timestamp previous_tick_;
   std::optional<ActiveContext> previous_context_;  // none: unknown
+  std::optional<bool> previous_by_hand_;           // a switch by hand was in force; none: unknown
 };
 
 inline constexpr std::chrono::seconds kClockTick{10};

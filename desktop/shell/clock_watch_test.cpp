@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/change.h"
+#include "core/model/command_target.h"
 #include "desktop/panel/nudges.h"
 #include "desktop/shell/testing/shell_fixture.h"
 
@@ -79,6 +81,24 @@ TEST_F(ClockWatchTest, AScheduleChangeRefreshesTheNudgesAndTellsThePagesWithoutA
   EXPECT_TRUE(tick());  // 17:47:00, Work
   EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
   EXPECT_EQ(app().state().state<Nudges>().current_item().text(), "Work: nudges about every 15 minutes");
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 1u);
+}
+
+// Work is scheduled until 17:47; Home, switched to by hand, holds until then,
+// when the schedule turns to Home as well.
+TEST_F(ClockWatchTest, ASwitchByHandEndingOnTheActiveContextTellsThePages) {
+  with_list([](Tovlane& list) {
+    Uuid work = *list.create_context("Work");
+    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:00", "17:47"}}).ok());
+    ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
+                             model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 20)})
+                    .ok());
+  });
+  EXPECT_TRUE(tick());  // 17:46:50, Home by hand
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(tick());  // 17:47:00, Home by the schedule
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
   EXPECT_TRUE(tick());
   EXPECT_EQ(events().size(), 1u);
 }

@@ -1,5 +1,7 @@
 #include "desktop/test_host/fake_platform.h"
 
+#include <algorithm>
+
 namespace tovlane::desktop::test_host {
 
 namespace {
@@ -89,7 +91,18 @@ nlohmann::json FakePlatform::state() {
           {"sounds", sounds_},
           {"hotkey", hotkey_ ? nlohmann::json(*hotkey_) : nlohmann::json(nullptr)},
           {"notifications", notifications_},
-          {"server", server_}};
+          {"server", server_},
+          {"linkThreads", {{"running", link_threads_}, {"mostAtOnce", most_link_threads_}}}};
+}
+
+void FakePlatform::link_thread_began() {
+  std::lock_guard hold(mutex_);
+  most_link_threads_ = std::max(most_link_threads_, ++link_threads_);
+}
+
+void FakePlatform::link_thread_ended() {
+  std::lock_guard hold(mutex_);
+  --link_threads_;
 }
 
 void FakePlatform::set_server(nlohmann::json server) {

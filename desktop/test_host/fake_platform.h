@@ -1,8 +1,9 @@
 #pragma once
 // What the in-memory platform shows a user, for the test host to report:
 // windows, the status-bar item and its menu, open dialogs, exits asked for,
-// sounds, the registered hotkey and notifications. The features report into
-// it as they land; tests act on it through the menu, dialog and hotkey hooks.
+// sounds, the registered hotkey and notifications, and the sign-in-link
+// threads running. The features report into it as they land; tests act on
+// it through the menu, dialog and hotkey hooks.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ class FakePlatform {
   void notify(nlohmann::json notification);
   // The server settings start-up handed to the HTTPS client.
   void set_server(nlohmann::json server);
+  // A sign-in link's thread began or ended its sign-in.
+  void link_thread_began();
+  void link_thread_ended();
 
   // Everything above, and the windows, as one JSON object.
   nlohmann::json state();
@@ -49,6 +53,8 @@ class FakePlatform {
   std::optional<std::string> hotkey_;
   std::vector<nlohmann::json> notifications_;
   nlohmann::json server_ = nullptr;
+  std::size_t link_threads_ = 0;      // running now
+  std::size_t most_link_threads_ = 0;  // the most that ran at once
 };
 
 }  // namespace tovlane::desktop::test_host

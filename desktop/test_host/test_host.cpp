@@ -48,6 +48,21 @@ class FakeStartup final : public StartupServices {
   std::shared_ptr<SoundPlayer> sound_player() override {
     return std::make_shared<MemorySoundPlayer>([this](const std::string& event) { platform_.play_sound(event); });
   }
+  // The threads started once start-up is over are the sign-in links' (the
+  // sync loop's and the event stream's start during it): the fake platform
+  // counts each from the moment it is asked for until its body is gone (run,
+  // or never run when the thread could not start).
+  void start_thread(std::function<void()> body) override {
+    if (!started_up_) return StartupServices::start_thread(std::move(body));
+    struct Counted {
+      explicit Counted(FakePlatform& platform) : platform(platform) { platform.link_thread_began(); }
+      ~Counted() { platform.link_thread_ended(); }
+      FakePlatform& platform;
+    };
+    auto counted = std::make_shared<Counted>(platform_);
+    StartupServices::start_thread([counted = std::move(counted), body = std::move(body)] { body(); });
+  }
+  void started_up() { started_up_ = true; }
   // Opening at login in memory: the user's autostart folder is left alone.
   std::shared_ptr<LoginItems> login_items(App&) override { return std::make_shared<MemoryLoginItems>(); }
   Endpoints endpoints(const std::string& version) override {
@@ -88,6 +103,7 @@ class FakeStartup final : public StartupServices {
   FakePlatform& platform_;
   std::optional<PeerSettings> peer_;
   std::shared_ptr<MemoryHotkeyBackend> hotkeys_;
+  std::atomic<bool> started_up_ = false;
 };
 
 void answer_json(httplib::Response& res, int status, const std::string& body) {
@@ -228,10 +244,12 @@ Expected<std::string, std::string> TestHost::start() {
   links_ = std::make_unique<DeepLinks>(std::nullopt);
   SetupOptions options;
   options.list_opener = secret_service_ ? default_list_opener() : memory_list_opener();
-  options.services = std::make_shared<FakeStartup>(platform_, peer_, hotkeys_);
+  auto startup = std::make_shared<FakeStartup>(platform_, peer_, hotkeys_);
+  options.services = startup;
   options.version = build_app_config().version_text;  // what the app announces
   auto ready = setup_app(*app_, *links_, options);
   if (!ready.ok()) return fail("Failed to setup app: " + ready.error());
+  startup->started_up();
 
   route();
   const int port = server_->bind_to_any_port("127.0.0.1");

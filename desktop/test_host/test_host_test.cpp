@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "desktop/test_host/test_host.h"
 #include "test_peer/identity_service.h"
 #include "test_peer/peer.h"
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +36,9 @@ namespace fs = std::filesystem;
 
 class TestHostProcess {
  public:
-  explicit TestHostProcess(const fs::path& data_dir, std::vector<std::string> extra_args = {}) {
+  // With `errors`, the host's standard error goes to that file.
+  explicit TestHostProcess(const fs::path& data_dir, std::vector<std::string> extra_args = {},
+                           const std::optional<fs::path>& errors = std::nullopt) {
     int to_child[2];
     int from_child[2];
     if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
@@ -44,6 +48,10 @@ class TestHostProcess {
     posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, to_child[1]);
     posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    if (errors) {
+      fs::create_directories(errors->parent_path());
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     std::string dir = data_dir.string();
     std::vector<const char*> argv = {TOVLANE_TEST_HOST, "--data-dir", dir.c_str()};
     for (const std::string& arg : extra_args) argv.push_back(arg.c_str());
@@ -95,7 +103,7 @@ class TestHostTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("tovlane-test-host-" + std::to_string(getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
-    host = std::make_unique<TestHostProcess>(dir / "data", host_args());
+    host = std::make_unique<TestHostProcess>(dir / "data", host_args(), host_errors());
     ASSERT_EQ(host->ready(), "READY");
     ASSERT_EQ(host->url().rfind("http://127.0.0.1:", 0), 0u);
     client = std::make_unique<httplib::Client>(host->url());
@@ -110,6 +118,8 @@ class TestHostTest : public ::testing::Test {
 
   // Arguments after --data-dir.
   virtual std::vector<std::string> host_args() { return {}; }
+  // Where the host's standard error goes; none: where the test's goes.
+  virtual std::optional<fs::path> host_errors() { return std::nullopt; }
 
   nlohmann::json invoke(const std::string& command, const nlohmann::json& args) {
     return post("/invoke", nlohmann::json{{"window", "main"}, {"command", command}, {"args", args}}.dump());
@@ -522,6 +532,50 @@ TEST_F(TestHostTest, EndsOnSigterm) {
   waitpid(host->pid(), &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   host.reset();
+}
+
+// The host's standard error kept in a file, to be read.
+class TestHostErrorsTest : public TestHostTest {
+ protected:
+  std::optional<fs::path> host_errors() override { return errors_path(); }
+  fs::path errors_path() const { return dir / "stderr.txt"; }
+  std::vector<std::string> error_lines() const {
+    std::ifstream in(errors_path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// One delivery of 2,000 sign-in links (as a local program could hand over):
+// the host goes on, signing in with at most eight at once, and says once
+// that it dropped the rest.
+TEST_F(TestHostErrorsTest, ThousandsOfSignInLinksAtOnceLeaveTheHostRunning) {
+  nlohmann::json urls = nlohmann::json::array();
+  for (int i = 0; i < 2000; ++i) urls.push_back("tovlane://auth/callback?token=" + std::to_string(i));
+  ASSERT_EQ(post("/fake/open", nlohmann::json{{"urls", urls}}.dump()), (nlohmann::json{{"ok", nullptr}}));
+
+  // The threads are counted from their start, within the delivery; each
+  // sign-in ends (the host has no sign-in service to ask).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  nlohmann::json threads;
+  while ((threads = fake()["linkThreads"])["running"] != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(threads["running"], 0);
+  EXPECT_GE(threads["mostAtOnce"].get<int>(), 1);
+  EXPECT_LE(threads["mostAtOnce"].get<int>(), 8);
+  EXPECT_EQ(invoke("snapshot", nlohmann::json::object()).count("ok"), 1u);
+
+  const int status = host->finish();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> dropped;
+  for (const std::string& line : error_lines())
+    if (line.find("sign-in link") != std::string::npos) dropped.push_back(line);
+  // How many started depends on how soon the first ones ended.
+  ASSERT_EQ(dropped.size(), 1u) << ::testing::PrintToString(dropped);
+  EXPECT_TRUE(std::regex_match(dropped[0], std::regex(R"(\d+ sign-in links were dropped: at most 8 sign-ins run at once)")))
+      << dropped[0];
 }
 
 TEST(PeerSettingsTest, ThePeerAndItsCaGoTogetherAndStayLocalAndHttps) {

@@ -113,7 +113,8 @@ TEST_F(AccountSignInOnScreen, ALinkAskedForInThePageSignsInWhenOpenedAndThePageS
   ASSERT_TRUE(code.has_value());
 
   // The link as the desktop delivers it: a thread of its own signs in.
-  account::open_urls(*app, {"tovlane://auth/callback?token=" + *code});
+  account::LinkThreads threads(account::start_detached);
+  account::open_urls(*app, {"tovlane://auth/callback?token=" + *code}, threads);
   ASSERT_TRUE(shows(view, "Signed in as a@example.org."));
   ASSERT_TRUE(shows(view, "Synced at "));  // the sync the sign-in woke
 

@@ -144,6 +144,91 @@ test("hours commit on a day button and on leaving a time field, and only while v
   assert.deepEqual((await storedContext("Gym")).schedule, [{ days: [1, 2, 3, 5], start: "09:00", end: "17:30" }]);
 });
 
+test("a window ending at 24:00 shows its end, and 24:00 can be typed again", async () => {
+  await createContext("Late", [{ days: [5], start: "22:00", end: "24:00" }]);
+  const page = await openSettings();
+  const late = page.getByRole("group", { name: "Late" });
+  const end = late.getByLabel("End time");
+  await late.getByText("22:00 to 24:00").waitFor();
+  assert.equal(await end.inputValue(), "24:00");
+  assert.equal(await late.getByLabel("Start time").inputValue(), "22:00");
+
+  // Typed as the user types: an end that is no time is a problem, not sent.
+  let before = rig.callsOf("schedule_context", "settings").length;
+  for (const typed of ["", "25:00", "24:30"]) {
+    await end.fill(typed);
+    await late.getByText("Give a start and an end time.").waitFor();
+  }
+  await end.blur();
+  assert.equal(await end.inputValue(), "24:30");
+
+  await end.fill("23:00");
+  await end.blur();
+  assert.deepEqual((await sentAfter("schedule_context", before)).args.schedule, [{ days: [5], start: "22:00", end: "23:00" }]);
+  before += 1;
+  await end.fill("24:00");
+  await late.getByText("22:00 to 24:00").waitFor();
+  await end.blur();
+  await sentAfter("schedule_context", before);
+  assert.deepEqual((await storedContext("Late")).schedule, [{ days: [5], start: "22:00", end: "24:00" }]);
+  assert.equal(await end.inputValue(), "24:00");
+});
+
+// The caret as [start, end].
+const caretOf = (field) => field.evaluate((input) => [input.selectionStart, input.selectionEnd]);
+const putCaret = (field, at) => field.evaluate((input, i) => input.setSelectionRange(i, i), at);
+
+test("a full name field refuses what does not fit and keeps the name's end and the caret", async () => {
+  const full = "Quarterly planning with the whole team.."; // 40 units, the limit
+  assert.equal(full.length, 40);
+  await createContext(full);
+  const page = await openSettings();
+  const created = rig.callsOf("create_context", "settings").length;
+  const renamed = rig.callsOf("rename_context", "settings").length;
+  // The clipboard holds "12345", copied from another field of the page.
+  const source = page.getByLabel("Email address");
+  await source.fill("12345");
+  await source.selectText();
+  await page.keyboard.press("Control+C");
+  await source.fill("");
+
+  const fields = [
+    ["Context name", page.getByRole("group", { name: full }).getByRole("textbox", { name: "Context name" })],
+    ["New context", page.getByRole("textbox", { name: "New context" })],
+  ];
+  const entered = [];
+  for (const [label, field] of fields) {
+    await field.fill(full);
+    await field.focus();
+    await putCaret(field, 9);
+    // A letter typed into the middle is refused; the caret stays for the next keys.
+    await page.keyboard.type("X");
+    assert.equal(await field.inputValue(), full, label);
+    assert.deepEqual(await caretOf(field), [9, 9], label);
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type("Y");
+    const typed = full.slice(0, 8) + "Y" + full.slice(9);
+    assert.equal(await field.inputValue(), typed, label);
+    assert.deepEqual(await caretOf(field), [9, 9], label);
+
+    // With room for three, a paste keeps its first three and all of the name.
+    for (let i = 0; i < 3; i++) await page.keyboard.press("Backspace");
+    await page.keyboard.press("Control+V");
+    const pasted = typed.slice(0, 6) + "123" + typed.slice(9);
+    assert.equal(await field.inputValue(), pasted, label);
+    assert.deepEqual(await caretOf(field), [9, 9], label);
+    await field.press("Enter");
+    entered.push(pasted);
+  }
+
+  await rig.waitForCalls("create_context", { window: "settings", count: created + 1 });
+  assert.deepEqual(rig.callsOf("rename_context", "settings").slice(renamed).map((call) => call.args.name), [entered[0]]);
+  assert.equal(rig.callsOf("create_context", "settings").at(-1).args.name, entered[1]);
+  // The same edits in both: the renamed card and the new one bear one name.
+  assert.equal(entered[0], entered[1]);
+  await page.getByRole("group", { name: entered[0] }).nth(1).waitFor();
+});
+
 test("a fifteenth window and a context too many show the host's refusals", async () => {
   const fourteen = Array.from({ length: 14 }, (_, i) => ({ days: [(i % 7) + 1], start: `0${i % 10}:00`, end: "23:00" }));
   await createContext("Busy", fourteen);

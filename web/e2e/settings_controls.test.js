@@ -78,6 +78,34 @@ test("the active context's line offers to follow the schedule only after a switc
   assert.equal((await stored()).switchedByHand, false);
 });
 
+// The host's wall clock: the test and the host share the time zone.
+const clockText = (date) => `${String(date.getHours()).padStart(2, "0")}:${String(date.getMinutes()).padStart(2, "0")}`;
+const weekDay = (date) => ((date.getDay() + 6) % 7) + 1;
+
+// The switch by hand to Home lasts until Standup's hours end, when the
+// schedule turns to Home as well: the active context stays, the offer goes.
+test("Follow the schedule goes when the switch by hand ends on the context already active", async () => {
+  const { ok: id } = await rig.invoke("create_context", { name: "Standup" }, "settings");
+  const page = await openSettings();
+  const follow = page.getByRole("button", { name: "Follow the schedule" });
+  // Standup's hours are this minute on the host's clock; again when the
+  // minute turned before the switch.
+  for (;;) {
+    const now = new Date();
+    const hours = { days: [weekDay(now)], start: clockText(now), end: clockText(new Date(now.getTime() + 60_000)) };
+    assert.deepEqual(await rig.invoke("schedule_context", { contextId: id, schedule: [hours] }, "main"), { ok: null });
+    await rig.invoke("switch_context", { contextId: null }, "main");
+    const list = await stored();
+    if (list.switchedByHand && list.activeContextId === null) break;
+  }
+  await page.getByText("Home is active.").waitFor();
+  await follow.waitFor();
+  // The switch ends within a minute; the host's clock looks every 10 s.
+  await follow.waitFor({ state: "detached", timeout: 90_000 });
+  await page.getByText("Home is active.").waitFor();
+  assert.equal((await stored()).switchedByHand, false);
+});
+
 test("usage sharing is disabled until the host answers, and changes once stored", async () => {
   let release;
   const answered = new Promise((resolve) => (release = resolve));

@@ -1,5 +1,6 @@
 // The settings page in WebKitGTK typed into as a user types: the schedule's
 // time fields and the shortcut recorder.
+#include "core/model/schedule_window.h"
 #include "desktop/tests/keyboard/keyboard_test_support.h"
 
 namespace tovlane::desktop {
@@ -65,8 +66,10 @@ TEST_P(SettingsTimeFieldsInWebKit, ATypedTimeReachesTheHostAsTwentyFourHourText)
   ASSERT_NO_FATAL_FAILURE(focus(view, std::string("input[aria-label=\"") + typed.field + "\"]"));
   ASSERT_NO_FATAL_FAILURE(press(typed.keys));
   EXPECT_TRUE(schedule_sent(typed.start, typed.end))
-      << run_script(view, R"(return [...document.querySelectorAll('input[type="time"]')].map((f) => f.value);)");
-  keep_picture(view, "settings", std::string("settings-time-fields-") + typed.lang + ".png");
+      << run_script(view, R"(return [...document.querySelectorAll('input[aria-label$=" time"]')].map((f) => f.value);)");
+  const std::string field = typed.field;
+  keep_picture(view, "settings",
+               std::string("settings-time-fields-") + typed.lang + "-" + field.substr(0, field.find(' ')) + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,9 +77,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // hour, minute, AM/PM: 2:03 PM
         TypedTime{"en_US.UTF-8", "Start time", {"2", "Tab", "3", "Tab", "p", "Tab"}, "14:03", "17:30"},
-        // hour, minute on a 24-hour clock: 17 stepped up to 18, then 04
-        TypedTime{"en_GB.UTF-8", "End time", {"Up", "Tab", "4", "Tab"}, "09:00", "18:04"}),
-    [](const auto& info) { return std::string(info.param.lang).substr(0, 5); });
+        // the end is typed as 24-hour text, whatever the locale's clock
+        TypedTime{"en_GB.UTF-8", "End time", {"ctrl+a", "1", "8", "colon", "0", "4", "Tab"}, "09:00", "18:04"}),
+    [](const auto& info) {
+      std::string field = info.param.field;
+      return std::string(info.param.lang).substr(0, 5) + "_" + field.substr(0, field.find(' '));
+    });
+
+class SettingsEndOfDayInWebKit : public SettingsKeysInWebKit {};
+
+// No time field holds 24:00: the end field shows a stored end of the day
+// and takes it again when typed.
+TEST_F(SettingsEndOfDayInWebKit, AnEndOf2400ShowsAndCanBeTypedAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_in_language("en_US.UTF-8"));
+  {
+    auto list = lists->list->lock();
+    ASSERT_TRUE(list.ok());
+    Uuid late = *(*list)->create_context("Late");
+    ASSERT_TRUE((*list)->schedule_context(late, {schedule::Window{{5}, "22:00", "24:00"}}).ok());
+  }
+  record_only({"schedule_context"});
+  WebKitWebView* view = open_settings();
+  const std::string end = R"(document.querySelector('input[aria-label="End time"]'))";
+  ASSERT_TRUE(wait_in_page(view, "return " + end + "?.value === '24:00';")) << page_text(view);
+  EXPECT_NE(page_text(view).find("22:00 to 24:00"), std::string::npos) << page_text(view);
+  keep_picture(view, "settings", "settings-end-of-day.png");
+
+  ASSERT_NO_FATAL_FAILURE(focus(view, R"(input[aria-label="End time"])"));
+  ASSERT_NO_FATAL_FAILURE(press({"ctrl+a", "2", "3", "colon", "0", "0", "Tab"}));
+  ASSERT_TRUE(schedule_sent("22:00", "23:00"));
+  ASSERT_NO_FATAL_FAILURE(focus(view, R"(input[aria-label="End time"])"));
+  ASSERT_NO_FATAL_FAILURE(press({"ctrl+a", "2", "4", "colon", "0", "0", "Tab"}));
+  EXPECT_TRUE(schedule_sent("22:00", "24:00"));
+}
 
 class SettingsShortcutInWebKit : public SettingsKeysInWebKit {};
 

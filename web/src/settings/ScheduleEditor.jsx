@@ -2,7 +2,7 @@
 // whole copy, and only while every window in it is valid.
 import { useState } from "../lib/react_hooks.js";
 import { scheduleContext } from "../lib/commands.js";
-import { copyWindows, defaultWindow, describeWindow, toggleDay, weekDays, windowProblem } from "./schedule.js";
+import { copyWindows, defaultWindow, describeWindow, readEndTime, toggleDay, weekDays, windowProblem } from "./schedule.js";
 import { fieldClass, quietButtonClass } from "./ui.jsx";
 
 function DayButton({ day, on, onToggle }) {
@@ -33,6 +33,41 @@ function TimeField({ label, value, onChange, onBlur }) {
   );
 }
 
+// A text field rather than a time field: no engine's time field holds 24:00,
+// the end of a day. It shows what is typed; the window gets the time that
+// reads as, or "" (no end yet) while it reads as none. Whenever the window's
+// end changes from elsewhere, the field takes it.
+function EndTimeField({ value, onChange, onBlur }) {
+  const [typed, setTyped] = useState({ value, text: value });
+  let text = typed.text;
+  if (typed.value !== value) {
+    text = value;
+    setTyped({ value, text });
+  }
+  return (
+    <input
+      type="text"
+      inputMode="numeric"
+      aria-label="End time"
+      placeholder="HH:MM"
+      size={5}
+      maxLength={5}
+      className={fieldClass}
+      value={text}
+      onChange={(event) => {
+        const end = readEndTime(event.target.value) ?? "";
+        setTyped({ value: end, text: event.target.value });
+        onChange(end);
+      }}
+      onBlur={() => {
+        // A time typed as 9:30 shows as the window holds it, 09:30.
+        if (value !== "") setTyped({ value, text: value });
+        onBlur();
+      }}
+    />
+  );
+}
+
 // One window: `onEdit` changes the working copy only, `onCommitWith` changes
 // it and commits, `onCommit` commits it as it stands.
 function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
@@ -53,7 +88,7 @@ function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
         <div className="flex flex-1 items-center gap-2">
           <TimeField label="Start time" value={window.start} onChange={(start) => onEdit({ ...window, start })} onBlur={onCommit} />
           <span className="text-zinc-400">to</span>
-          <TimeField label="End time" value={window.end} onChange={(end) => onEdit({ ...window, end })} onBlur={onCommit} />
+          <EndTimeField value={window.end} onChange={(end) => onEdit({ ...window, end })} onBlur={onCommit} />
           <button type="button" aria-label="Remove these hours" className={`${quietButtonClass} ml-auto`} onClick={onRemove}>
             ×
           </button>

@@ -19,6 +19,16 @@ export function windowProblem(window) {
   return null;
 }
 
+// The end field's text as "HH:MM", 00:00 to 24:00 (the end of the day); an
+// hour of one digit reads too. Null when the text is no such time.
+export function readEndTime(text) {
+  const match = /^(\d{1,2}):([0-5]\d)$/.exec(text.trim());
+  if (!match) return null;
+  const hour = Number(match[1]);
+  if (hour > 24 || (hour === 24 && match[2] !== "00")) return null;
+  return `${String(hour).padStart(2, "0")}:${match[2]}`;
+}
+
 // "22:00 to 06:00 the next day" when the end comes before the start.
 export function describeWindow({ start, end }) {
   return end < start ? `${start} to ${end} the next day` : `${start} to ${end}`;
