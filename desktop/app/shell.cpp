@@ -15,8 +15,10 @@
 #include "desktop/framework/gtk/glib_timers.h"
 #include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/framework/gtk/gtk_shell_platform.h"
+#include "desktop/framework/gtk/system_tray.h"
 #include "desktop/state/lists.h"
 #include "desktop/updates/https_release_fetcher.h"
+#include "desktop/window/settings_window.h"
 
 namespace tovlane::desktop {
 
@@ -95,9 +97,20 @@ void Shell::set_up(std::optional<std::vector<std::string>> launch_urls) {
   links_ = std::make_unique<DeepLinks>(std::move(launch_urls));
   auto ready = setup_app(*app_, *links_, setup_options_);
   if (!ready.ok()) fatal_stop("Failed to setup app: " + ready.error());
+  // Without a tray the menu is out of reach; the user learns how else to
+  // get to the settings.
+  if (auto missing = missing_system_tray(look_for_system_tray())) std::fprintf(stderr, "%s\n", missing->c_str());
 }
 
-void Shell::on_activate(void*, Shell* shell) { shell->set_up(std::nullopt); }
+// The first start sets up; a later start without links (the user launching
+// the app again) opens the settings, the way in that needs no tray.
+void Shell::on_activate(void*, Shell* shell) {
+  if (!shell->links_) {
+    shell->set_up(std::nullopt);
+    return;
+  }
+  (void)show_settings(*shell->app_);
+}
 
 void Shell::on_open(void*, void** files, int count, const char*, Shell* shell) {
   std::vector<std::string> urls;

@@ -17,6 +17,9 @@ struct SaveDialogSpec {
   std::string suggested_name;
   std::string filter_name;              // one file-type filter...
   std::vector<std::string> extensions;  // ...for these extensions, without dots
+  // Starts in the user's documents folder (else the home folder); otherwise
+  // the system picks the folder.
+  bool in_documents = false;
 };
 
 // The user's answer: the chosen file, or none when the dialog was cancelled

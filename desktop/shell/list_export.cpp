@@ -13,6 +13,8 @@ SaveDialogSpec export_dialog_spec(Timestamp now, const LocalZone& zone) {
   spec.suggested_name = "Tovlane list " + zone.to_local(now).date.to_string() + ".md";
   spec.filter_name = "Markdown";
   spec.extensions = {"md"};
+  // Never the process's working folder, which a user did not choose.
+  spec.in_documents = true;
   return spec;
 }
 

@@ -33,6 +33,7 @@ TEST(ExportDialog, AsksForAMarkdownFileNamedAfterTheLocalDate) {
   EXPECT_EQ(spec.suggested_name, "Tovlane list 2025-03-07.md");
   EXPECT_EQ(spec.filter_name, "Markdown");
   EXPECT_EQ(spec.extensions, std::vector<std::string>{"md"});
+  EXPECT_TRUE(spec.in_documents);
 }
 
 class ExportTest : public testing::ShellTest {

@@ -110,6 +110,76 @@ TEST_F(AppProcess, StartsFromACleanDataFolderAndASecondStartHandsOverItsLink) {
   EXPECT_TRUE(first->running());
 }
 
+// The app's lines on standard error that say the tray is missing.
+int tray_lines(const std::string& errors) {
+  int count = 0;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("no system tray") != std::string::npos) ++count;
+  return count;
+}
+
+// Where a visible window titled `title` of `pid` is, as xdotool reports it.
+std::string window_position(pid_t pid, const std::string& title) {
+  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
+                              title + "$' getwindowgeometry --shell 2>/dev/null";
+  std::string text;
+  if (FILE* output = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, output) != nullptr) text += buffer;
+    pclose(output);
+  }
+  std::istringstream lines(text);
+  std::string x, y;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("X=")) x = line.substr(2);
+    if (line.starts_with("Y=")) y = line.substr(2);
+  }
+  return x + "," + y;
+}
+
+// Without a tray the menu is out of reach: start-up says so once, and
+// starting the app again (no links) opens the settings, centred on the
+// panel's monitor (the session's one 1280 x 800 screen, no window manager).
+// With a tray host nothing is said, and a second start does the same.
+TEST_F(AppProcess, ASecondStartOpensTheSettingsAndStartUpSaysOnceWhenThereIsNoTray) {
+  std::unique_ptr<Child> watcher;
+  for (bool tray : {false, true}) {
+    const std::string name = tray ? "with-tray" : "no-tray";
+    SCOPED_TRACE(name);
+    if (tray) {
+      watcher = std::make_unique<Child>(
+          std::vector<std::string>{"/usr/bin/python3", TOVLANE_FAKE_STATUS_NOTIFIER_WATCHER, (root / "items").string()},
+          std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "PATH=/usr/bin:/bin"}, root / "watcher");
+      ASSERT_TRUE(eventually([&] { return read_text(root / "watcher.out") == "READY\n"; }, 10s))
+          << read_text(root / "watcher.err");
+    }
+    const std::vector<std::string> data = {"XDG_DATA_HOME=" + (root / name).string()};
+    auto first = start(name, {}, data);
+    const fs::path errors = root / (name + ".err");
+    ASSERT_TRUE(eventually([&] { return fs::is_regular_file(root / name / "app.tovlane" / "tovlane.db-wal"); }, 15s))
+        << read_text(errors);
+    if (tray) {
+      EXPECT_TRUE(eventually([&] { return !read_text(root / "items").empty(); }, 15s)) << "the item never registered";
+    } else {
+      EXPECT_TRUE(eventually([&] { return tray_lines(read_text(errors)) > 0; }, 15s));
+    }
+    EXPECT_FALSE(has_window(first->pid(), "Tovlane settings"));
+
+    auto second = start(name + "-again", {}, data);
+    EXPECT_EQ(second->wait_for_exit(5s), 0) << read_text(root / (name + "-again.err"));
+    EXPECT_TRUE(eventually([&] { return has_window(first->pid(), "Tovlane settings"); }, 10s));
+    EXPECT_TRUE(eventually([&] { return window_position(first->pid(), "Tovlane settings") == "360,40"; }, 10s))
+        << window_position(first->pid(), "Tovlane settings");
+
+    const std::string said = read_text(errors);
+    EXPECT_EQ(tray_lines(said), tray ? 0 : 1) << said;
+    if (!tray) EXPECT_NE(said.find("nothing owns org.kde.StatusNotifierWatcher"), std::string::npos) << said;
+    ASSERT_EQ(kill(first->pid(), SIGTERM), 0);
+    EXPECT_EQ(first->wait_for_exit(10s), 0) << read_text(errors);
+  }
+}
+
 TEST_F(AppProcess, TerminateAndInterruptQuitAsTheMenuDoesAndCloseTheDatabase) {
   for (int signal_number : {SIGTERM, SIGINT}) {
     const std::string name = "app-" + std::to_string(signal_number);

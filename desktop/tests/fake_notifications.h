@@ -29,7 +29,9 @@ class FakeNotifications {
   }
   std::string errors() const { return read_text(folder_ / "server.err"); }
 
-  // {"id", "summary", "body", "actions"} of each notification, oldest first.
+  // {"id", "summary", "body", "actions", "image"} of each notification, oldest
+  // first; "image" is the image sent with it ({"width", "height", "alpha",
+  // "pixels"}, the pixels in Base64), or null.
   std::vector<nlohmann::json> shown() const {
     std::vector<nlohmann::json> out;
     std::istringstream lines(read_text(folder_ / "shown"));

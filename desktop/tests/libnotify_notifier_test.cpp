@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/framework/gtk/glib_main_thread.h"
+#include "desktop/framework/gtk/gtk_app_icon.h"
 #include "desktop/tests/child_process.h"
 #include "desktop/tests/fake_notifications.h"
 #include "desktop/tests/gtk_test_support.h"
@@ -73,6 +74,14 @@ TEST_F(LibnotifyNotifierTest, ShowsButtonsOfTheActionTypeAndPassesClicksOn) {
   EXPECT_EQ(notifications[0]["body"], "Restart to update now.");
   EXPECT_EQ(notifications[0]["actions"], nlohmann::json({"default", "Open", "restart", "Restart"}));
   EXPECT_EQ(notifications[1]["actions"], nlohmann::json({"default", "Open"})) << "every notification takes a click";
+  // Each carries the app's icon, pixel for pixel.
+  GdkPixbuf* icon = load_app_icon();
+  ASSERT_NE(icon, nullptr);
+  gchar* pixels = g_base64_encode(gdk_pixbuf_read_pixels(icon), gdk_pixbuf_get_byte_length(icon));
+  const nlohmann::json app_icon = {{"width", 32}, {"height", 32}, {"alpha", true}, {"pixels", pixels}};
+  g_free(pixels);
+  g_object_unref(icon);
+  for (const nlohmann::json& notification : notifications) EXPECT_EQ(notification["image"], app_icon);
 
   // The notifications stay alive until the server closes them: their
   // actions arrive on the main thread.

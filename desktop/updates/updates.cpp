@@ -148,7 +148,7 @@ Expected<Outcome, UpdateError> download_newer(App& app, Updates& updates) {
 }
 
 void announce_ready(App& app, const std::string& version) {
-  show(app, {"Tovlane " + version + " is ready", "Restart to update now, or later from Tovlane in the menu bar.",
+  show(app, {"Tovlane " + version + " is ready", "Restart to update now, or later from Tovlane in the system tray.",
              std::string(kReadyActionType)});
 }
 

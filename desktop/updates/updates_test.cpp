@@ -23,7 +23,7 @@ const Notification kInstallFailed{"Tovlane could not install the update",
                                   "Download the latest version from https://tovlane.test.", std::nullopt};
 
 Notification ready_notification(const std::string& version) {
-  return {"Tovlane " + version + " is ready", "Restart to update now, or later from Tovlane in the menu bar.",
+  return {"Tovlane " + version + " is ready", "Restart to update now, or later from Tovlane in the system tray.",
           std::string("update-ready")};
 }
 

@@ -11,7 +11,9 @@ namespace tovlane::desktop {
 
 WindowSpec settings_window_spec();
 
-// Shows and focuses the settings window, creating it when it is missing.
+// Shows and focuses the settings window, creating it when it is missing;
+// a window that was not open comes up centred in the work area of the main
+// panel's monitor.
 // Callable from any thread.
 Expected<void, std::string> show_settings(App& app);
 

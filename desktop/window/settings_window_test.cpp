@@ -46,5 +46,52 @@ TEST(ShowSettings, AfterTheWindowWasClosedMakesANewOneAtItsFirstSize) {
   EXPECT_EQ(window->size, (LogicalSize{560, 720}));
 }
 
+// Two monitors side by side; the second one's work area leaves a 40 px bar
+// at its top.
+std::vector<Monitor> two_monitors() {
+  Monitor left{"left", {{0, 0}, {1280, 800}}, {{0, 0}, {1280, 800}}, 1.0};
+  Monitor right{"right", {{1280, 0}, {1920, 1080}}, {{1280, 40}, {1920, 1040}}, 1.0};
+  return {left, right};
+}
+
+// As start-up makes it: the main panel, placed at (x, y).
+void panel_at(testing::MemoryApp& memory, PhysicalPoint at) {
+  WindowSpec main;
+  main.label = "main";
+  main.visible = false;
+  ASSERT_TRUE(memory.windows.create_window(main).ok());
+  ASSERT_TRUE(memory.windows.set_position("main", at).ok());
+}
+
+TEST(ShowSettings, OpensCentredInTheWorkAreaOfThePanelsMonitorEachTime) {
+  testing::MemoryApp memory;
+  memory.windows.set_monitors(two_monitors(), 0);
+  panel_at(memory, {3000, 60});
+  const PhysicalPoint centred{1280 + (1920 - 560) / 2, 40 + (1040 - 720) / 2};
+
+  ASSERT_TRUE(show_settings(memory.app).ok());
+  EXPECT_EQ(memory.windows.window("settings")->position, centred);
+  // Open already: the window stays where the user moved it.
+  ASSERT_TRUE(memory.windows.set_position("settings", {1300, 100}).ok());
+  ASSERT_TRUE(show_settings(memory.app).ok());
+  EXPECT_EQ(memory.windows.window("settings")->position, (PhysicalPoint{1300, 100}));
+  // Hidden or closed, it comes back in the middle.
+  ASSERT_TRUE(memory.windows.hide("settings").ok());
+  ASSERT_TRUE(show_settings(memory.app).ok());
+  EXPECT_EQ(memory.windows.window("settings")->position, centred);
+  ASSERT_TRUE(memory.windows.close("settings").ok());
+  ASSERT_TRUE(show_settings(memory.app).ok());
+  EXPECT_EQ(memory.windows.window("settings")->position, centred);
+}
+
+TEST(ShowSettings, WithoutAPanelUsesThePrimaryMonitorAndKeepsATallWindowsTopOnScreen) {
+  testing::MemoryApp memory;
+  std::vector<Monitor> monitors = two_monitors();
+  monitors[0].work_area = {{0, 30}, {1280, 690}};  // lower than the window
+  memory.windows.set_monitors(monitors, 0);
+  ASSERT_TRUE(show_settings(memory.app).ok());
+  EXPECT_EQ(memory.windows.window("settings")->position, (PhysicalPoint{(1280 - 560) / 2, 30}));
+}
+
 }  // namespace
 }  // namespace tovlane::desktop

@@ -56,12 +56,23 @@ GtkMessageType message_type(MessageKind kind) {
 
 }  // namespace
 
+std::filesystem::path documents_or_home(const char* documents, const std::filesystem::path& home) {
+  std::error_code error;
+  if (documents != nullptr && std::filesystem::is_directory(documents, error)) return documents;
+  return home;
+}
+
 void GtkDialogs::save_file(SaveDialogSpec spec, SaveAnswer answer) {
   main_.run([spec = std::move(spec), answer = std::move(answer)]() mutable {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(spec.title.c_str(), nullptr,
                                                                GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (spec.in_documents) {
+      const std::filesystem::path folder =
+          documents_or_home(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
+      gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    }
     gtk_file_chooser_set_current_name(chooser, spec.suggested_name.c_str());
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, spec.filter_name.c_str());

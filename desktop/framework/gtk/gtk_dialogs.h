@@ -4,7 +4,14 @@
 #include "desktop/framework/dialogs.h"
 #include "desktop/framework/main_thread.h"
 
+#include <filesystem>
+
 namespace tovlane::desktop {
+
+// The folder a save dialog starts in for "in documents": `documents` (the
+// desktop's documents folder, if it names one) when that folder exists,
+// else `home`.
+std::filesystem::path documents_or_home(const char* documents, const std::filesystem::path& home);
 
 class GtkDialogs : public Dialogs {
  public:

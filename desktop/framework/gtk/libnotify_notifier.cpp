@@ -2,6 +2,8 @@
 
 #include <libnotify/notify.h>
 
+#include "desktop/framework/gtk/gtk_app_icon.h"
+
 namespace tovlane::desktop {
 
 namespace {
@@ -54,6 +56,11 @@ Expected<void, std::string> LibnotifyNotifier::show_on_main(const Notification& 
     if (found != types_.end()) type = found->second;
   }
   NotifyNotification* shown = notify_notification_new(notification.title.c_str(), notification.body.c_str(), nullptr);
+  // The app has no icon in the desktop's theme: the image travels with it.
+  if (GdkPixbuf* icon = load_app_icon()) {
+    notify_notification_set_image_from_pixbuf(shown, icon);
+    g_object_unref(icon);
+  }
   // The notifier lives as long as the process, so it can be the callbacks' data.
   notify_notification_add_action(shown, kBodyAction, kBodyActionLabel, NOTIFY_ACTION_CALLBACK(on_action_invoked), this, nullptr);
   for (const NotificationAction& action : type.actions) {

@@ -2,8 +2,8 @@
 """A fake desktop notification server for tests, on the session bus.
 
 Owns org.freedesktop.Notifications, appends every notification it is asked
-to show to LOG as one JSON line ({"id", "summary", "body", "actions"}), and
-plays a user's click when told through its test interface:
+to show to LOG as one JSON line ({"id", "summary", "body", "actions",
+"image"}), and plays a user's click when told through its test interface:
 
     gdbus call --session --dest org.freedesktop.Notifications \
       --object-path /org/freedesktop/Notifications \
@@ -11,6 +11,7 @@ plays a user's click when told through its test interface:
 
 Usage: notification_server.py LOG   (prints "READY" once the name is owned)
 """
+import base64
 import json
 import sys
 
@@ -49,9 +50,22 @@ def emit(connection, signal, parameters):
     connection.emit_signal(None, PATH, NAME, signal, parameters)
 
 
+def image_of(hints):
+    """The image hint as {"width", "height", "alpha", "pixels"} (pixels in
+    Base64, rows as sent), or None. Clients name it by the server's version
+    of the specification: "image-data", "image_data" or, before they know
+    it, "icon_data"."""
+    name = next((n for n in ("image-data", "image_data", "icon_data") if n in hints), None)
+    if name is None:
+        return None
+    width, height, _rowstride, alpha, _bits, _channels, data = hints[name]
+    return {"width": width, "height": height, "alpha": alpha,
+            "pixels": base64.b64encode(bytes(data)).decode("ascii")}
+
+
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     if method == "Notify":
-        _app, replaces, _icon, summary, body, actions, _hints, _timeout = parameters.unpack()
+        _app, replaces, _icon, summary, body, actions, hints, _timeout = parameters.unpack()
         if replaces:
             notification_id = replaces
         else:
@@ -59,7 +73,7 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
             notification_id = next_id[0]
         with open(log_path, "a") as log:
             log.write(json.dumps({"id": notification_id, "summary": summary, "body": body,
-                                  "actions": list(actions)}) + "\n")
+                                  "actions": list(actions), "image": image_of(hints)}) + "\n")
         invocation.return_value(GLib.Variant("(u)", (notification_id,)))
     elif method == "CloseNotification":
         invocation.return_value(None)
