@@ -74,9 +74,9 @@ Expected<void, std::error_code> fill(int fd, const std::filesystem::path& target
   return {};
 }
 
-// Makes the rename itself durable.
-Expected<void, std::error_code> sync_folder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+}  // namespace
+
+Expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(last_error());
   const bool synced = ::fsync(fd) == 0;
@@ -86,10 +86,13 @@ Expected<void, std::error_code> sync_folder(const std::filesystem::path& target)
   return {};
 }
 
-}  // namespace
-
 Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
                                                       std::string_view content) {
+  return write_file_atomically(path, content, &sync_folder);
+}
+
+Expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                                                      FolderSync sync) {
   const std::filesystem::path target = file_behind(path);
   std::filesystem::path temporary;
   auto fd = open_temporary(target, temporary);
@@ -102,7 +105,11 @@ Expected<void, std::error_code> write_file_atomically(const std::filesystem::pat
     ::unlink(temporary.c_str());
     return filled;
   }
-  return sync_folder(target);
+  // The rename has replaced the file: readers see the new bytes, so the
+  // write is done. The folder's sync only hardens it against a crash; its
+  // failure changes nothing a caller could undo.
+  (void)sync(target.has_parent_path() ? target.parent_path() : ".");
+  return {};
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {

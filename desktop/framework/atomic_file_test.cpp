@@ -84,6 +84,23 @@ TEST_F(AtomicFileTest, AFailureGivesTheSystemsErrorAndLeavesNothingBehind) {
   EXPECT_EQ(written.error(), std::errc::not_a_directory);
 }
 
+// A folder whose sync fails after the rename (an I/O error): the file holds
+// the new bytes, so the write is reported done.
+TEST_F(AtomicFileTest, AFolderSyncFailingAfterTheRenameIsNoFailure) {
+  static fs::path synced;
+  synced.clear();
+  const fs::path path = folder_ / "toggle-shortcut.json";
+  std::ofstream(path) << "\"shift+super+Space\"";
+  auto written = write_file_atomically(path, "\"control+alt+KeyT\"", [](const fs::path& folder) {
+    synced = folder;
+    return Expected<void, std::error_code>(fail(std::make_error_code(std::errc::io_error)));
+  });
+  EXPECT_TRUE(written.ok()) << written.error().message();
+  EXPECT_EQ(synced, folder_);
+  EXPECT_EQ(read(path), "\"control+alt+KeyT\"");
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicFileTest, AReaderOfTheOldFileKeepsItsBytesAndTheNewFileIsAnotherInode) {
   const fs::path path = folder_ / std::string(255, 'n');  // as long as a name can be
   std::ofstream(path) << "old bytes";

@@ -71,11 +71,13 @@ class WindowSystem {
   // Sets the frame in logical points (top-left origin): at once on the main
   // thread, else queued without waiting.
   virtual void set_panel_frame(const std::string& label, LogicalRect frame) = 0;
-  // Shows the panel at the front of its level without activating it.
+  // Shows a hidden panel at the front of its level without activating it,
+  // with the hints of its conversion. A panel shown already stays where it
+  // is in the stacking order (the wheel stays above the main panel).
   virtual void show_panel(const std::string& label) = 0;
   // Whether the panel is the active window; false for no panel.
   virtual bool is_key(const std::string& label) = 0;
-  // Makes the panel the active window.
+  // Makes a shown panel the active window; a hidden one stays hidden.
   virtual void make_key(const std::string& label) = 0;
 };
 

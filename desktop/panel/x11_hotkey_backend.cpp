@@ -63,8 +63,13 @@ class X11HotkeyBackend final : public HotkeyBackend {
     if (!key) return fail(std::string("The key has no key code."));
     const Grab grab{hotkey, static_cast<KeyCode>(key->evdev + kEvdevToX11), modifiers_of(hotkey)};
     gdk_x11_display_error_trap_push(gdk_display_);
+    // Without owner events: while one of our own windows has the focus, X
+    // would report the grab's later keys (the release) to that window, as
+    // GDK's XInput 2 events that the filter below never sees, and the
+    // hotkey would stay held for good. Reported to the root window they
+    // all reach the filter.
     for_each_lock_combination(grab, [&](unsigned modifiers) {
-      XGrabKey(display_, grab.keycode, modifiers, root(), True, GrabModeAsync, GrabModeAsync);
+      XGrabKey(display_, grab.keycode, modifiers, root(), False, GrabModeAsync, GrabModeAsync);
     });
     XSync(display_, False);
     if (gdk_x11_display_error_trap_pop(gdk_display_) != 0) {

@@ -118,7 +118,7 @@ TEST_F(ShowModeTest, EachModeSizesPlacesAndShowsThePanelWithoutFocusingIt) {
     EXPECT_EQ(placement.last_placed(), c.position);
     EXPECT_EQ(placement.quiet_until(), memory->uptime->now() + kQuietWindow);
   }
-  EXPECT_EQ(main().raised, 4);
+  EXPECT_EQ(main().raised, 1);  // shown once; later modes leave its stacking alone
   EXPECT_TRUE(memory->events.events().empty());
 }
 

@@ -25,9 +25,29 @@ nlohmann::json payload(const std::optional<PointerAt>& at) {
 
 }  // namespace
 
-WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label) {
-  WindowSystem& windows = app.windows();
-  const std::optional<PhysicalPoint> pointer = windows.pointer_position();
+// The pointer's position, asked of the window system at most once.
+class PointerOnce {
+ public:
+  explicit PointerOnce(WindowSystem& windows) : windows_(windows) {}
+  std::optional<PhysicalPoint> get() {
+    if (!read_) {
+      value_ = windows_.pointer_position();
+      read_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  WindowSystem& windows_;
+  bool read_ = false;
+  std::optional<PhysicalPoint> value_;
+};
+
+namespace {
+
+WindowResult<std::optional<PointerAt>> pointer_over(WindowSystem& windows, const std::string& label,
+                                                    PointerOnce& once) {
+  const std::optional<PhysicalPoint> pointer = once.get();
   if (!pointer) return fail(std::string("the pointer position is unknown"));
   auto position = windows.outer_position(label);
   if (!position.ok()) return fail(position.error());
@@ -41,28 +61,53 @@ WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& l
   return std::optional<PointerAt>(PointerAt{whole_points(x, *scale), whole_points(y, *scale)});
 }
 
-void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last) {
-  auto visible = app.windows().is_visible(label);
-  if (!visible.ok() || !*visible) {
-    last.reset();
-    return;
-  }
-  auto now = pointer_in(app, label);
+// Sends `event` when the position read differs from `last`; a failed read
+// sends nothing.
+void report_change(App& app, std::string_view event, const WindowResult<std::optional<PointerAt>>& now,
+                   std::optional<PointerAt>& last) {
   if (!now.ok() || *now == last) return;
   last = *now;
   app.events().emit(event, payload(last));
 }
 
-void PointerTick::tick() {
-  // The wheel first, so its report never waits on the panel's work.
-  if (app_.windows().has_window(kWheel)) report_position(app_, kWheel, kWheelPointerAtEvent, wheel_at_);
-  ++ticks_;
-  if (app_.windows().has_window(kMain)) track_main();
+bool shown(App& app, const std::string& label) {
+  auto visible = app.windows().is_visible(label);
+  return visible.ok() && *visible;
 }
 
-void PointerTick::track_main() {
-  auto visible = app_.windows().is_visible(kMain);
-  if (!visible.ok() || !*visible) {
+}  // namespace
+
+WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label) {
+  PointerOnce pointer(app.windows());
+  return pointer_over(app.windows(), label, pointer);
+}
+
+void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last) {
+  if (!shown(app, label)) {
+    last.reset();
+    return;
+  }
+  report_change(app, event, pointer_in(app, label), last);
+}
+
+// Each value is read at most once a tick, and the pointer only while a
+// window is shown: the tick runs 25 times a second for the life of the app.
+void PointerTick::tick() {
+  PointerOnce pointer(app_.windows());
+  // The wheel first, so its report never waits on the panel's work.
+  if (app_.windows().has_window(kWheel)) {
+    if (shown(app_, kWheel)) {
+      report_change(app_, kWheelPointerAtEvent, pointer_over(app_.windows(), kWheel, pointer), wheel_at_);
+    } else {
+      wheel_at_.reset();
+    }
+  }
+  ++ticks_;
+  if (app_.windows().has_window(kMain)) track_main(pointer);
+}
+
+void PointerTick::track_main(PointerOnce& pointer) {
+  if (!shown(app_, kMain)) {
     // Hidden: the pointer is no longer over it, and nobody needs telling.
     inside_ = false;
     return;
@@ -73,13 +118,14 @@ void PointerTick::track_main() {
     return;
   }
   (void)adopt_user_move(app_, kMain, true);
-  auto at = pointer_in(app_, kMain);
+  // One reading serves both reports: "pointer" and "pointer-at" agree.
+  const auto at = pointer_over(app_.windows(), kMain, pointer);
   const bool inside = at.ok() ? at->has_value() : inside_;
   if (inside != inside_) {
     app_.events().emit(kPointerEvent, inside);
     inside_ = inside;
   }
-  report_position(app_, kMain, kPointerAtEvent, panel_at_);
+  report_change(app_, kPointerAtEvent, at, panel_at_);
 }
 
 void track_pointer(App& app) {

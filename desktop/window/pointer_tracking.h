@@ -38,6 +38,8 @@ WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& l
 // window forgets `last` without sending anything.
 void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last);
 
+class PointerOnce;
+
 // One tick's work, with the state kept from tick to tick. Needs the
 // registered `Placement`.
 class PointerTick {
@@ -46,7 +48,7 @@ class PointerTick {
   void tick();
 
  private:
-  void track_main();
+  void track_main(PointerOnce& pointer);
 
   App& app_;
   uint32_t ticks_ = 0;  // wraps

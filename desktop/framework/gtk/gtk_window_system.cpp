@@ -69,6 +69,21 @@ Monitor describe(GdkMonitor* monitor) {
 
 double window_scale(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
 
+// What makes a window a panel for the window manager. A window manager drops
+// the states of a window it withdraws (openbox puts it back on one
+// workspace), so every show from hidden sets them again.
+void set_panel_states(GtkWindow* window) {
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_stick(window);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window))) {
+    // GTK passes on only changes of its own flags.
+    gdk_window_set_skip_taskbar_hint(native, TRUE);
+    gdk_window_set_skip_pager_hint(native, TRUE);
+  }
+}
+
 }  // namespace
 
 template <class T, class F>
@@ -167,12 +182,11 @@ WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {
 }
 
 WindowResult<PhysicalPoint> GtkWindowSystem::outer_position(const std::string& label) {
-  return with_window<PhysicalPoint>(label, [](GtkWindow* window) -> WindowResult<PhysicalPoint> {
+  return with_window<PhysicalPoint>(label, [this](GtkWindow* window) -> WindowResult<PhysicalPoint> {
     double scale = window_scale(window);
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
     if (native != nullptr) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(native, &frame);
+      const GdkRectangle frame = frames_.frame(window);
       return PhysicalPoint{to_physical(frame.x, scale), to_physical(frame.y, scale)};
     }
     int x = 0;
@@ -183,14 +197,13 @@ WindowResult<PhysicalPoint> GtkWindowSystem::outer_position(const std::string& l
 }
 
 WindowResult<PhysicalSize> GtkWindowSystem::outer_size(const std::string& label) {
-  return with_window<PhysicalSize>(label, [](GtkWindow* window) -> WindowResult<PhysicalSize> {
+  return with_window<PhysicalSize>(label, [this](GtkWindow* window) -> WindowResult<PhysicalSize> {
     double scale = window_scale(window);
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
     int width = 0;
     int height = 0;
     if (native != nullptr) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(native, &frame);
+      const GdkRectangle frame = frames_.frame(window);
       width = frame.width;
       height = frame.height;
     } else {
@@ -231,6 +244,7 @@ WindowResult<std::optional<Monitor>> GtkWindowSystem::current_monitor(const std:
 
 WindowResult<void> GtkWindowSystem::set_size(const std::string& label, LogicalSize size) {
   return with_window<void>(label, [this, &label, size](GtkWindow* window) -> WindowResult<void> {
+    frames_.forget(window);
     if (panel_window(label) != nullptr) {
       fix_size(window, extent(size.width), extent(size.height));
     } else {
@@ -241,7 +255,8 @@ WindowResult<void> GtkWindowSystem::set_size(const std::string& label, LogicalSi
 }
 
 WindowResult<void> GtkWindowSystem::set_position(const std::string& label, PhysicalPoint position) {
-  return with_window<void>(label, [position](GtkWindow* window) -> WindowResult<void> {
+  return with_window<void>(label, [this, position](GtkWindow* window) -> WindowResult<void> {
+    frames_.forget(window);
     double scale = window_scale(window);
     gtk_window_move(window, coordinate(position.x / scale), coordinate(position.y / scale));
     return {};
@@ -299,10 +314,7 @@ WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLe
     // panel out of the window manager's task switching.
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_keep_above(window, TRUE);
-    gtk_window_stick(window);
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
+    set_panel_states(window);
     gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_accept_focus(window, TRUE);
     int width = 0;
@@ -311,6 +323,7 @@ WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLe
     gtk_window_set_resizable(window, TRUE);
     fix_size(window, width, height);
 
+    frames_.watch(window);  // the pointer tick asks for its frame 25 times a second
     auto panel = std::make_unique<Panel>(Panel{this, label, window, std::move(on_key)});
     panel->active_handler = g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), panel.get());
     panel->destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_panel_destroyed), panel.get());
@@ -331,6 +344,7 @@ void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect fram
     const int height = extent(frame.height);
     const int x = coordinate(frame.x);
     const int y = coordinate(frame.y);
+    frames_.forget(window);
     fix_size(window, width, height);
     gtk_window_move(window, x, y);
     // GTK may ask the window manager for the new position and the new size
@@ -344,7 +358,10 @@ void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect fram
 void GtkWindowSystem::show_panel(const std::string& label) {
   main_.call([&] {
     GtkWindow* window = panel_window(label);
-    if (window == nullptr) return;
+    // A shown panel keeps its place: the main panel's own mode changes
+    // never cover the wheel.
+    if (window == nullptr || gtk_widget_get_visible(GTK_WIDGET(window))) return;
+    set_panel_states(window);
     // Never gtk_window_present: that would activate the panel.
     gtk_widget_show(GTK_WIDGET(window));
     gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window)));
@@ -361,8 +378,8 @@ bool GtkWindowSystem::is_key(const std::string& label) {
 void GtkWindowSystem::make_key(const std::string& label) {
   main_.call([&] {
     GtkWindow* window = panel_window(label);
-    if (window == nullptr) return;
-    gtk_widget_realize(GTK_WIDGET(window));
+    // Presenting maps the window: a hidden panel must stay hidden.
+    if (window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window))) return;
     // With the server's time the window manager lets the request through.
     gtk_window_present_with_time(window, gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(window))));
   });

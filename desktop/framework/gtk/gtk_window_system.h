@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "desktop/framework/gtk/frame_watch.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/window_system.h"
@@ -61,6 +62,7 @@ class GtkWindowSystem : public WindowSystem {
   MainThread& main_;
   WebViewHost& host_;
   std::map<std::string, std::unique_ptr<Panel>> panels_;  // main thread only
+  FrameWatch frames_;  // the panels' frames; main thread only
 };
 
 }  // namespace tovlane::desktop

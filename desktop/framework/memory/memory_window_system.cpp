@@ -229,6 +229,8 @@ void MemoryWindowSystem::show_panel(const std::string& label) {
   std::lock_guard hold(mutex_);
   auto found = windows_.find(label);
   if (found == windows_.end() || !found->second.panel) return;
+  // A panel shown already keeps its place in the stacking order.
+  if (found->second.visible) return;
   found->second.visible = true;
   ++found->second.raised;
 }
@@ -243,8 +245,8 @@ void MemoryWindowSystem::make_key(const std::string& label) {
   {
     std::lock_guard hold(mutex_);
     auto found = windows_.find(label);
-    if (found == windows_.end() || !found->second.panel) return;
-    found->second.visible = true;
+    // Focus never shows a hidden panel.
+    if (found == windows_.end() || !found->second.panel || !found->second.visible) return;
   }
   activate(label);
 }

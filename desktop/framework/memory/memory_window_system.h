@@ -20,7 +20,7 @@ class MemoryWindowSystem : public WindowSystem {
     int created = 0;  // serial number of creation, from 1
     std::optional<PanelLevel> panel;  // set once the window is a panel
     int conversions = 0;
-    int raised = 0;  // times shown at the front as a panel
+    int raised = 0;  // times a hidden panel was shown at the front
     int user_moves = 0;  // moves handed to the window manager
   };
 

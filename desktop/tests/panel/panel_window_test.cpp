@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "desktop/app/commands.h"
 #include "desktop/app/config.h"
@@ -31,6 +33,7 @@
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
 #include "desktop/window/pointer_tracking.h"
+#include "desktop/window/settings_window.h"
 
 // Last: the X11 headers define macros that clash with GoogleTest.
 #include <gdk/gdkx.h>
@@ -95,6 +98,41 @@ unsigned long xid_of(GtkWindow* window) {
 }
 
 std::string active_window() { return run("xdotool getactivewindow"); }
+
+// Where each window stands in the window manager's stacking order, bottom first.
+std::vector<unsigned long> stacking() {
+  const std::string stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");
+  std::smatch ids;
+  std::vector<unsigned long> order;
+  for (std::string rest = stacking; std::regex_search(rest, ids, std::regex("0x[0-9a-f]+")); rest = ids.suffix())
+    order.push_back(std::stoul(ids.str(), nullptr, 16));
+  return order;
+}
+
+bool stacked_above(unsigned long upper, unsigned long lower) {
+  const std::vector<unsigned long> order = stacking();
+  const auto at = [&](unsigned long xid) { return std::find(order.begin(), order.end(), xid) - order.begin(); };
+  return at(upper) > at(lower) && at(upper) < static_cast<long>(order.size());
+}
+
+// Waits until the window manager holds the window as a panel: on every
+// workspace (openbox keeps that as the desktop number), above the others,
+// outside the taskbar and the pager.
+::testing::AssertionResult held_as_panel(unsigned long xid, std::chrono::seconds patience) {
+  const std::string id = std::to_string(xid);
+  std::string desktop;
+  std::string state;
+  if (spin_until([&] {
+        desktop = run("xprop -id " + id + " _NET_WM_DESKTOP");
+        state = run("xprop -id " + id + " _NET_WM_STATE");
+        return desktop.find("= 4294967295") != std::string::npos &&
+               state.find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+               state.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos &&
+               state.find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos;
+      }, patience))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << desktop << state;
+}
 
 class PanelWindow : public testing::GtkAppTest {
  protected:
@@ -300,22 +338,20 @@ TEST_F(PanelUnderOpenbox, ABottomRightAnchorGrowsUpAndLeftKeepingItsCorner) {
   ASSERT_TRUE(shows({1242, 762, 28, 28, true}));
 }
 
-TEST_F(PanelUnderOpenbox, KeepsItsHintsUnderTheWindowManager) {
+// The window manager forgets a withdrawn window's states: each show from
+// hidden sets them again.
+TEST_F(PanelUnderOpenbox, KeepsItsHintsUnderTheWindowManagerAtEveryShow) {
   start();
-  set_mode("minimal");
-  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
   const std::string id = std::to_string(panel());
-  EXPECT_NE(run("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos);
-  // openbox keeps a window on every desktop by its desktop number, not a state.
-  EXPECT_TRUE(spin_until([&] { return run("xprop -id " + id + " _NET_WM_DESKTOP").find("= 4294967295") !=
-                                      std::string::npos; }, kPatience));
-  std::string state;
-  EXPECT_TRUE(spin_until([&] {
-    state = run("xprop -id " + id + " _NET_WM_STATE");
-    return state.find("_NET_WM_STATE_ABOVE") != std::string::npos &&
-           state.find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos &&
-           state.find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos;
-  }, kPatience)) << state;
+  for (int show = 1; show <= 3; ++show) {
+    SCOPED_TRACE("show " + std::to_string(show));
+    set_mode("minimal");
+    ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+    EXPECT_NE(run("xprop -id " + id + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos);
+    EXPECT_TRUE(held_as_panel(panel(), kPatience));
+    set_mode("hidden");
+    ASSERT_TRUE(shows({1242, 10, 28, 28, false}));
+  }
 }
 
 TEST_F(PanelUnderOpenbox, ModesNeverTakeTheFocusAndOnlyMakeKeyWindowDoes) {
@@ -519,13 +555,7 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
     wheel = xid_of(host->window("wheel"));
     Seen last;
     EXPECT_TRUE(spin_until([&] { return (last = seen(wheel)) == Seen{860, 46, 300, 240, true}; }, kPatience)) << last;
-    const std::string stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");
-    std::smatch ids;
-    std::vector<unsigned long> order;
-    for (std::string rest = stacking; std::regex_search(rest, ids, std::regex("0x[0-9a-f]+")); rest = ids.suffix())
-      order.push_back(std::stoul(ids.str(), nullptr, 16));
-    auto at = [&](unsigned long xid) { return std::find(order.begin(), order.end(), xid) - order.begin(); };
-    EXPECT_GT(at(wheel), at(panel())) << stacking;
+    EXPECT_TRUE(stacked_above(wheel, panel())) << run("xprop -root _NET_CLIENT_LIST_STACKING");
     EXPECT_EQ(active_window(), before);
     EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
     ASSERT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience));
@@ -543,6 +573,198 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
   EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
   ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
   picture("wheel-over-panel", 1000, 150);
+}
+
+// The tick runs 25 times a second for the life of the app: at rest it asks
+// the X server for the pointer alone (the frame comes from configure
+// events), and with the panel hidden for nothing at all.
+TEST_F(PointerUnderOpenbox, ATickAtRestAsksTheXServerForThePointerAlone) {
+  start_tracking({});
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  window::PointerTick tick(*app);
+  auto requests_in_ten_ticks = [&] {
+    tick.tick();  // reads what the last events left unknown
+    const unsigned long before = XNextRequest(x);
+    for (int i = 0; i < 10; ++i) tick.tick();
+    return XNextRequest(x) - before;
+  };
+  EXPECT_LE(requests_in_ten_ticks(), 10u);
+  set_mode("hidden");
+  ASSERT_TRUE(shows({910, 10, 360, 202, false}));
+  EXPECT_EQ(requests_in_ten_ticks(), 0u);
+}
+
+// The page's own mode change (the pointer leaving the panel for the wheel)
+// leaves the wheel above the panel; the wheel stays a panel at every opening.
+TEST_F(PointerUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
+  const std::string item = hold_one_item("Water the plants");
+  start_tracking({}, 1);
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+    const unsigned long wheel = xid_of(host->window("wheel"));
+    ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable && stacked_above(wheel, panel()); }, kPatience));
+    EXPECT_TRUE(held_as_panel(wheel, kPatience));
+    set_mode("glance", 2, 0, false);
+    ASSERT_TRUE(shows({910, 10, 360, 145, true}));
+    // Nothing is expected to change: any restacking would show within this while.
+    EXPECT_FALSE(spin_until([&] { return stacked_above(panel(), wheel); }, 2s))
+        << run("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_EQ(invoke("close_wheel", {{"refocus", false}}), nullptr);
+    ASSERT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience));
+  }
+}
+
+// The shortcut hides the panel while the wheel is open over it; the wheel
+// closing hands the focus back to a panel that is no longer shown.
+TEST_F(PointerUnderOpenbox, AHiddenPanelStaysHiddenWhenTheWheelHandsTheFocusBack) {
+  const std::string item = hold_one_item("Water the plants");
+  show_backdrop();
+  start_tracking({}, 1);
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  activate(panel());
+  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+  const unsigned long wheel = xid_of(host->window("wheel"));
+  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+  app->events().emit("toggle-hidden", nullptr);
+  ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "hidden"}}); }, kPatience));
+  ASSERT_TRUE(spin_until([&] { return !seen(panel()).viewable; }, kPatience));
+
+  EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(host->window("main"))));
+  ASSERT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience));
+  EXPECT_FALSE(spin_until([&] { return seen(panel()).viewable; }, 2s)) << "the panel came back";
+  EXPECT_FALSE(panel::is_key(*app, "main"));
+  fs::create_directories(TOVLANE_ARTEFACTS_DIR);
+  run("import -window root " + std::string(TOVLANE_ARTEFACTS_DIR) + "/panel-hidden-after-wheel.png");
+
+  // The next press shows it again, where it was.
+  app->events().emit("toggle-hidden", nullptr);
+  EXPECT_TRUE(spin_until([&] { return seen(panel()).viewable; }, kPatience));
+}
+
+// --- the show-or-hide shortcut, whoever has the keyboard focus -------------------
+
+class ShortcutUnderOpenbox : public PointerUnderOpenbox {
+ protected:
+  void TearDown() override {
+    if (other_client != nullptr) XCloseDisplay(other_client);
+    PointerUnderOpenbox::TearDown();
+  }
+
+  // The app as start-up makes it: the panel with a list of one item, the
+  // wheel, and the shortcut registered with the X server.
+  void start_with_shortcut() {
+    item = hold_one_item("Water the plants");
+    ASSERT_NO_FATAL_FAILURE(start_tracking({}, 1));
+    ASSERT_TRUE(services.create_wheel(*app).ok());
+    ASSERT_TRUE(services.load_toggle_shortcut(*app).ok());
+    services.start_shortcut(*app);
+  }
+
+  // A window of another X client, which openbox manages and focuses.
+  unsigned long other_client_window() {
+    if (other_client == nullptr) {
+      other_client = XOpenDisplay(nullptr);
+      other_window = XCreateSimpleWindow(other_client, DefaultRootWindow(other_client), 100, 300, 300, 200, 0, 0,
+                                         0xFFFFFF);
+      XStoreName(other_client, other_window, "Another app");
+      XMapWindow(other_client, other_window);
+      XSync(other_client, False);
+    }
+    return other_window;
+  }
+
+  unsigned long settings_window() {
+    if (!windows->has_window("settings")) {
+      EXPECT_TRUE(show_settings(*app).ok());
+      EXPECT_TRUE(wait_for_bridge(host->view("settings")));
+    }
+    return xid_of(host->window("settings"));
+  }
+
+  unsigned long open_wheel() {
+    EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+    const unsigned long wheel = xid_of(host->window("wheel"));
+    EXPECT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+    return wheel;
+  }
+
+  bool panel_shown() { return seen(panel()).viewable; }
+
+  std::string item;
+  Display* other_client = nullptr;
+  unsigned long other_window = 0;
+};
+
+enum class Holder { nobody, other_client, panel, settings, wheel };
+
+// Each press shows or hides the panel, whichever window has the focus: X
+// hands the keys of our own focused window to that window rather than to
+// the grab on the root window.
+TEST_F(ShortcutUnderOpenbox, EachPressShowsOrHidesThePanelWhoeverHasTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(start_with_shortcut());
+  const std::pair<Holder, const char*> holders[] = {{Holder::nobody, "nobody"},
+                                                    {Holder::other_client, "another client"},
+                                                    {Holder::panel, "the panel"},
+                                                    {Holder::settings, "the settings window"},
+                                                    {Holder::wheel, "the wheel"},
+                                                    {Holder::nobody, "nobody, after the others"}};
+  for (const auto& [holder, name] : holders) {
+    for (int press = 1; press <= 4; ++press) {
+      SCOPED_TRACE(std::string(name) + ", press " + std::to_string(press));
+      const bool was_shown = panel_shown();
+      switch (holder) {
+        case Holder::nobody:
+          XSetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), PointerRoot, RevertToPointerRoot,
+                         CurrentTime);
+          break;
+        case Holder::other_client: activate(other_client_window()); break;
+        case Holder::panel:
+          if (was_shown) activate(panel());  // a hidden panel cannot have it
+          break;
+        case Holder::settings: {
+          const unsigned long settings = settings_window();
+          activate(settings);
+          gtk_widget_grab_focus(GTK_WIDGET(host->view("settings")));
+          break;
+        }
+        case Holder::wheel:
+          if (was_shown) activate(open_wheel());
+          break;
+      }
+      run("xdotool key shift+super+space");
+      EXPECT_TRUE(spin_until([&] { return panel_shown() != was_shown; }, kPatience))
+          << "the panel stayed " << (was_shown ? "shown" : "hidden");
+    }
+    if (holder == Holder::settings) ASSERT_TRUE(windows->close("settings").ok());
+    if (holder == Holder::wheel) EXPECT_EQ(invoke("close_wheel", {{"refocus", false}}), nullptr);
+  }
+}
+
+// While the settings page records a new shortcut the present one is paused:
+// its keys reach the recorder, and the panel stays as it was.
+TEST_F(ShortcutUnderOpenbox, TheRecorderTakesThePresentShortcutsKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_with_shortcut());
+  activate(settings_window());
+  WebKitWebView* settings = host->view("settings");
+  gtk_widget_grab_focus(GTK_WIDGET(settings));
+  const std::string button = R"(document.querySelector('button[aria-label="Change the show or hide shortcut"]'))";
+  ASSERT_TRUE(spin_until([&] { return run_script(settings, "return !!" + button + ";") == true; }, kPatience));
+  run_script(settings, button + ".click(); return true;");
+  ASSERT_TRUE(spin_until([&] { return heard_call("pause_toggle_shortcut", {{"paused", true}}); }, kPatience));
+
+  run("xdotool key shift+super+space");
+  EXPECT_TRUE(spin_until([&] { return heard_call("set_toggle_shortcut", {{"accelerator", "shift+super+Space"}}); },
+                         kPatience));
+  EXPECT_TRUE(panel_shown());
+  ASSERT_TRUE(spin_until([&] { return heard_call("pause_toggle_shortcut", {{"paused", false}}); }, kPatience));
+  // Recording over: the shortcut works again, in the same window.
+  for (bool shown : {false, true}) {
+    run("xdotool key shift+super+space");
+    EXPECT_TRUE(spin_until([&] { return panel_shown() == shown; }, kPatience)) << shown;
+  }
 }
 
 }  // namespace

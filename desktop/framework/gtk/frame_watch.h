@@ -1,0 +1,44 @@
+#pragma once
+// The frames of watched toplevels (the window manager's decoration
+// included), asked of the X server once and kept until the window tells that
+// its frame may have changed: a configure event (the window manager sends
+// one for every move, also of its frame), mapping or unmapping. The pointer
+// tick asks for the panels' frames 25 times a second; at rest this costs no
+// round trip. Main thread only.
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tovlane::desktop {
+
+class FrameWatch {
+ public:
+  FrameWatch() = default;
+  ~FrameWatch();
+  FrameWatch(const FrameWatch&) = delete;
+  FrameWatch& operator=(const FrameWatch&) = delete;
+
+  // Keeps the window's frame from now on, until the window is destroyed.
+  void watch(GtkWindow* window);
+  // The frame of a realized window, in GDK's coordinates.
+  GdkRectangle frame(GtkWindow* window);
+  // The program has asked for a move or resize of its own.
+  void forget(GtkWindow* window);
+
+ private:
+  struct Watched {
+    FrameWatch* owner;
+    GtkWindow* window;
+    std::optional<GdkRectangle> frame;
+    gulong handlers[4] = {};
+  };
+  static gboolean on_change(GtkWidget*, GdkEvent*, gpointer watched);
+  static void on_destroy(GtkWidget*, gpointer watched);
+  void unwatch(GtkWindow* window);
+
+  std::map<GtkWindow*, std::unique_ptr<Watched>> watched_;
+};
+
+}  // namespace tovlane::desktop
