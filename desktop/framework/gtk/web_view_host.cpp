@@ -6,6 +6,7 @@
 
 #include "desktop/framework/bridge_script.h"
 #include "desktop/framework/gtk/page_context_menu.h"
+#include "desktop/framework/gtk/translucent_drawing.h"
 #include "desktop/framework/page_origin.h"
 
 namespace tovlane::desktop {
@@ -25,6 +26,7 @@ struct WebViewHost::Page {
   WebKitWebView* view;
   WebKitUserContentManager* content;
   std::optional<ButtonPress> held{};
+  std::unique_ptr<TranslucentDrawing> drawing{};  // for a transparent window
 };
 
 namespace {
@@ -197,11 +199,6 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
   gtk_window_set_focus_on_map(window, spec.focused);
-  if (spec.transparent) {
-    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window)));
-    if (visual != nullptr) gtk_widget_set_visual(GTK_WIDGET(window), visual);
-    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_add_script(content, script_);
@@ -221,14 +218,11 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
                          "settings", settings, nullptr));
   g_object_unref(settings);  // the view holds it
   g_object_unref(content);   // the view holds it
-  if (spec.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
-  }
   if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   auto page = std::make_unique<Page>(Page{this, spec.label, window, view, content});
+  if (spec.transparent) page->drawing = std::make_unique<TranslucentDrawing>(window, view);
   g_signal_connect(content, "script-message-with-reply-received::tovlane", G_CALLBACK(on_message), page.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), page.get());

@@ -306,6 +306,8 @@ class PanelUnderOpenbox : public PanelWindow {
   }
 };
 
+// The page holds no list and draws its dot in the middle of whatever size
+// the check gives the window; the pictures wait for the dot there.
 TEST_F(PanelUnderOpenbox, EachModeSizesAndPlacesThePanelAndHiddenUnmapsIt) {
   show_backdrop();
   start();
@@ -314,10 +316,10 @@ TEST_F(PanelUnderOpenbox, EachModeSizesAndPlacesThePanelAndHiddenUnmapsIt) {
   picture("panel-minimal", 1256, 24);
   set_mode("glance", 3, 1, false);
   ASSERT_TRUE(shows({910, 10, 360, 202, true}));
-  picture("panel-glance", 1200, 150);
+  picture("panel-glance", 1090, 111);
   set_mode("topTen");
   ASSERT_TRUE(shows({910, 10, 360, 560, true}));
-  picture("panel-top-ten", 1200, 500);
+  picture("panel-top-ten", 1090, 290);
   set_mode("minimal");  // shrinks back
   ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
   set_mode("hidden");
@@ -333,7 +335,7 @@ TEST_F(PanelUnderOpenbox, ABottomRightAnchorGrowsUpAndLeftKeepingItsCorner) {
   show_backdrop();
   set_mode("topTen");
   ASSERT_TRUE(shows({910, 230, 360, 560, true}));
-  picture("panel-top-ten-bottom-right", 1200, 780);
+  picture("panel-top-ten-bottom-right", 1090, 510);
   set_mode("minimal");
   ASSERT_TRUE(shows({1242, 762, 28, 28, true}));
 }

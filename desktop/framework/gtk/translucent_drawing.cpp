@@ -1,0 +1,183 @@
+#include "desktop/framework/gtk/translucent_drawing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "desktop/framework/gtk/window_shape.h"
+
+// Last: the X11 headers define macros that clash with other headers.
+#include <gdk/gdkx.h>
+#include <X11/extensions/shape.h>
+
+namespace tovlane::desktop {
+
+namespace {
+
+// Where the window is shaped, the page draws over the colour of its own
+// frames (grey 900), so that its translucent fills look as they do on a
+// dark desktop and no colour of another kind shows at their edges.
+constexpr GdkRGBA kBackdrop{24 / 255.0, 24 / 255.0, 27 / 255.0, 1};
+constexpr GdkRGBA kClear{0, 0, 0, 0};
+
+// Sets the window's bounding shape on the X server: `runs`, or no shape at all.
+void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(native);
+  const Window xid = GDK_WINDOW_XID(native);
+  if (runs == nullptr) {
+    XShapeCombineMask(display, xid, ShapeBounding, 0, 0, None, ShapeSet);
+    return;
+  }
+  std::vector<XRectangle> rects;
+  rects.reserve(runs->size());
+  for (const ShapeRun& run : *runs)
+    rects.push_back({static_cast<short>(run.x), static_cast<short>(run.y), static_cast<unsigned short>(run.width), 1});
+  // The runs come row by row, left to right, one row high: banded.
+  XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                          YXBanded);
+}
+
+}  // namespace
+
+TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
+    : window_(GTK_WINDOW(g_object_ref(window))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      screen_(gtk_widget_get_screen(GTK_WIDGET(window))) {
+  // The RGBA visual whether or not a compositor runs now: a window's visual
+  // is fixed once it exists, and one may start later.
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen_)) gtk_widget_set_visual(GTK_WIDGET(window), visual);
+  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
+  g_signal_connect(view, "draw", G_CALLBACK(on_drawn), this);
+  g_signal_connect(view, "size-allocate", G_CALLBACK(on_resized), this);
+  g_signal_connect_after(window, "realize", G_CALLBACK(on_realized), this);
+  g_signal_connect(window, "unmap", G_CALLBACK(on_unmapped), this);
+  follow_screen();
+}
+
+TranslucentDrawing::~TranslucentDrawing() {
+  g_signal_handler_disconnect(screen_, composited_handler_);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  // A snapshot on its way reports cancelled, and leaves this object alone.
+  if (snapshot_ != nullptr) {
+    g_cancellable_cancel(snapshot_);
+    g_object_unref(snapshot_);
+  }
+  g_object_unref(view_);
+  g_object_unref(window_);
+}
+
+void TranslucentDrawing::on_composited_changed(GdkScreen*, gpointer self) {
+  static_cast<TranslucentDrawing*>(self)->follow_screen();
+}
+
+void TranslucentDrawing::follow_screen() {
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen_);
+  translucent_ = gdk_screen_is_composited(screen_) && rgba != nullptr &&
+                 gtk_widget_get_visual(GTK_WIDGET(window_)) == rgba;
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(view_),
+      translucent_ ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_web_view_set_background_color(view_, translucent_ ? &kClear : &kBackdrop);
+  if (translucent_) {
+    if (snapshot_ != nullptr) {
+      g_cancellable_cancel(snapshot_);
+      g_clear_object(&snapshot_);
+    }
+    snapshot_again_ = false;
+    shape_.reset();
+    set_x_shape(window_, nullptr);
+  } else {
+    clear_shape();
+    take_snapshot();
+  }
+  gtk_widget_queue_draw(GTK_WIDGET(view_));
+}
+
+// Nothing shows until the page's drawing is known.
+void TranslucentDrawing::clear_shape() {
+  shape_ = std::vector<ShapeRun>();
+  set_x_shape(window_, &*shape_);
+}
+
+void TranslucentDrawing::on_realized(GtkWidget*, gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  if (self->shaped()) self->clear_shape();
+}
+
+void TranslucentDrawing::on_unmapped(GtkWidget*, gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  // Shown again, the window waits for what the page draws then.
+  if (self->shaped()) self->clear_shape();
+}
+
+void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  if (allocation->width == self->width_ && allocation->height == self->height_) return;
+  self->width_ = allocation->width;
+  self->height_ = allocation->height;
+  if (!self->shaped()) return;
+  // The old shape belongs to the old size.
+  self->clear_shape();
+  self->take_snapshot();
+}
+
+gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  static_cast<TranslucentDrawing*>(data)->take_snapshot();
+  return FALSE;
+}
+
+void TranslucentDrawing::take_snapshot() {
+  if (!shaped() || !gtk_widget_get_mapped(GTK_WIDGET(view_))) return;
+  if (snapshot_ != nullptr) {
+    snapshot_again_ = true;
+    return;
+  }
+  snapshot_ = g_cancellable_new();
+  webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
+                               snapshot_, on_snapshot, this);
+}
+
+void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  cairo_surface_t* image = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (cancelled) {  // its owner may be gone
+    if (image != nullptr) cairo_surface_destroy(image);
+    return;
+  }
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  g_clear_object(&self->snapshot_);
+  if (image != nullptr) {
+    self->apply(image);
+    cairo_surface_destroy(image);
+  }
+  if (self->snapshot_again_) {
+    self->snapshot_again_ = false;
+    self->take_snapshot();
+  }
+}
+
+void TranslucentDrawing::apply(cairo_surface_t* image) {
+  if (!shaped() || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  // A picture of the page at another size than the view's is from before a
+  // resize: the repaint at the new size brings the next one.
+  double scale_x = 1;
+  double scale_y = 1;
+  cairo_surface_get_device_scale(image, &scale_x, &scale_y);
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
+  if (std::lround(cairo_image_surface_get_width(image) / scale_x) != width ||
+      std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
+    return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  std::vector<ShapeRun> runs = opaque_runs(image, width * scale, height * scale);
+  if (shape_ && *shape_ == runs) return;
+  shape_ = std::move(runs);
+  set_x_shape(window_, &*shape_);
+}
+
+}  // namespace tovlane::desktop

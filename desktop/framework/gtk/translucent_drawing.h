@@ -1,0 +1,62 @@
+#pragma once
+// How a transparent web-view window draws, with or without a compositing
+// manager, following the screen as a compositor comes and goes.
+//
+// With a compositor the window is translucent: an RGBA visual, a clear view
+// background, and the web view rendered with hardware acceleration, since
+// WebKitGTK 2.50's software path blends each partial update over the previous
+// frame (a faded text or a moved row would stay behind, and translucent areas
+// would grow darker with every repaint).
+//
+// Without one, X11 shows an RGBA window's clear pixels black. The view then
+// draws on an opaque backdrop (every update covers what was there) and the
+// window takes the shape of what the page draws, read from the page's own
+// snapshot after each repaint. The shape goes straight to the X server: GDK
+// would clip its repaints to a shape it knew of, and a page growing beyond
+// its old shape would never be drawn.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <vector>
+
+#include "desktop/framework/gtk/window_shape.h"
+
+namespace tovlane::desktop {
+
+class TranslucentDrawing {
+ public:
+  // Before the window is realized.
+  TranslucentDrawing(GtkWindow* window, WebKitWebView* view);
+  ~TranslucentDrawing();
+  TranslucentDrawing(const TranslucentDrawing&) = delete;
+  TranslucentDrawing& operator=(const TranslucentDrawing&) = delete;
+
+ private:
+  static void on_composited_changed(GdkScreen*, gpointer self);
+  static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
+  static void on_realized(GtkWidget*, gpointer self);
+  static void on_unmapped(GtkWidget*, gpointer self);
+  static void on_resized(GtkWidget*, GdkRectangle*, gpointer self);
+  static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
+
+  void follow_screen();
+  void take_snapshot();
+  // Shapes the window after a picture of the page.
+  void apply(cairo_surface_t* image);
+  void clear_shape();
+  bool shaped() const { return !translucent_; }
+
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  GdkScreen* screen_;
+  gulong composited_handler_ = 0;
+  bool translucent_ = false;
+  GCancellable* snapshot_ = nullptr;  // the snapshot on its way, if any
+  bool snapshot_again_ = false;       // the page drew while it was on its way
+  std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
+  int width_ = 0;                               // the view's size last seen
+  int height_ = 0;
+};
+
+}  // namespace tovlane::desktop

@@ -1,0 +1,45 @@
+#include "desktop/framework/gtk/window_shape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tovlane::desktop {
+
+std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height) {
+  std::vector<ShapeRun> runs;
+  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
+    return runs;
+  cairo_surface_flush(image);
+  const int image_width = cairo_image_surface_get_width(image);
+  const int image_height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  if (data == nullptr || image_width <= 0 || image_height <= 0 || width <= 0 || height <= 0) return runs;
+
+  // Each window pixel takes the image pixel under its centre.
+  auto source = [](int at, int length, int image_length) {
+    return static_cast<int>((static_cast<int64_t>(at) * 2 + 1) * image_length / (int64_t{2} * length));
+  };
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = data + static_cast<ptrdiff_t>(source(y, height, image_height)) * stride;
+    int start = -1;
+    for (int x = 0; x <= width; ++x) {
+      bool opaque = false;
+      if (x < width) {
+        uint32_t pixel;  // native-endian ARGB, alpha in the top byte
+        std::memcpy(&pixel, row + static_cast<ptrdiff_t>(source(x, width, image_width)) * 4, sizeof pixel);
+        opaque = (pixel >> 24) >= kShapeMinAlpha;
+      }
+      if (opaque && start < 0) start = x;
+      if (!opaque && start >= 0) {
+        runs.push_back({start, y, x - start});
+        start = -1;
+      }
+    }
+  }
+  return runs;
+}
+
+}  // namespace tovlane::desktop

@@ -1,0 +1,29 @@
+#pragma once
+// A window's shape from what its page draws: where a window cannot be
+// translucent (no compositing manager), it shows the pixels the page covers
+// and nothing around them.
+#include <cairo.h>
+
+#include <vector>
+
+namespace tovlane::desktop {
+
+// A pixel that is at least this opaque (of 255) belongs to the shape: the
+// dimmed controls of a page (40 % of a 95 % fill) stay in, soft shadows
+// (25 % at most) stay out.
+inline constexpr unsigned char kShapeMinAlpha = 85;
+
+struct ShapeRun {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  bool operator==(const ShapeRun&) const = default;
+};
+
+// The runs of pixels, row by row from the top and left to right, of a window
+// `width` x `height` pixels whose content is `image` (an ARGB32 image surface,
+// scaled to the window where the sizes differ) that are at least
+// kShapeMinAlpha opaque.
+std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height);
+
+}  // namespace tovlane::desktop
