@@ -75,7 +75,9 @@ class WindowSystem {
   virtual void show_panel(const std::string& label) = 0;
   // Whether the panel is the active window; false for no panel.
   virtual bool is_key(const std::string& label) = 0;
-  // Makes the panel the active window.
+  // Makes the panel the active window. Its `on_key` hears true before this
+  // returns, ahead of anything the caller reports next; the window system's
+  // own later report of the same change is not repeated.
   virtual void make_key(const std::string& label) = 0;
 };
 

@@ -150,6 +150,35 @@ test("an editor whose item left the list stays closed when the item comes back",
   assert.equal(await panel.evaluate(() => document.activeElement?.tagName), "BODY");
 });
 
+test("a select box's list taking the focus is part of editing: the choice is saved, and only a later loss closes the panel", async () => {
+  await emptyList();
+  const work = await ok("create_context", { name: "Work" });
+  await addItem("Plan the trip", { pinned: true });
+  const id = await addItem("Draft report");
+  const panel = await openPanel();
+  await openTopTen(panel);
+  await panel.getByRole("button", { name: "Draft report", exact: true }).click();
+  const box = panel.getByRole("combobox", { name: "Context" });
+
+  // The engine shows the list as a window of its own, which takes the focus
+  // from the panel until it closes.
+  await box.click();
+  await rig.fakeEvent("panel-focus", false);
+  await panel.evaluate(() => window.dispatchEvent(new Event("blur")));
+  await settled(panel);
+  assert.equal(await shownMode(panel), "topTen");
+  await box.selectOption(work);
+  await rig.fakeEvent("panel-focus", true);
+  await panel.evaluate(() => window.dispatchEvent(new Event("focus")));
+
+  await panel.getByRole("button", { name: "Save" }).click();
+  await rig.waitForCalls("move_item_to_context");
+  assert.deepEqual(rig.callsOf("move_item_to_context")[0].args, { id, contextId: work });
+  assert.equal(lastMode(), "topTen");
+  await rig.fakeEvent("panel-focus", false);
+  await waitForMode("glance");
+});
+
 // The host's events for a wheel opened over a top ten without pins, the
 // pointer over the panel; `during` are the events while the wheel shows.
 const wheelCases = [

@@ -547,6 +547,28 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
   picture("wheel-over-panel", 1000, 150);
 }
 
+// The wheel takes the focus when the user clicks into it; closed with
+// refocus, it gives the panel the focus back. The page hears the panel's
+// focus back before the wheel's closing, so that it keeps the panel open.
+TEST_F(PointerUnderOpenbox, AWheelThatTookTheFocusReportsThePanelsFocusBackBeforeItsClosing) {
+  const std::string item = hold_one_item("Water the plants");
+  start_tracking({"panel-focus", "wheel-shown"}, 1);
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  activate(panel());
+  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+  const unsigned long wheel = xid_of(host->window("wheel"));
+  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+  activate(wheel);
+  ASSERT_EQ(seen_events(3), events({{"panel-focus", true}, {"wheel-shown", true}, {"panel-focus", false}}));
+
+  EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
+  EXPECT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
+  // Any later report of the same focus comes after these.
+  spin_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(seen_events(5), events({{"panel-focus", true}, {"wheel-shown", true}, {"panel-focus", false},
+                                    {"panel-focus", true}, {"wheel-shown", false}}));
+}
+
 // --- editing in the panel under openbox ------------------------------------------
 
 // The real page over a list of one pinned item, clicked and typed into
@@ -715,6 +737,9 @@ TEST_F(PanelEditingUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelSta
   ASSERT_TRUE(spin_until([&] { return (work = option_on_screen("Work")).has_value(); }, kPatience))
       << "no list popped up: " << page_text();
   picture("panel-editor-context-list", work->x, work->y);
+  // The pointer strays off the panel while the list shows: the list still
+  // holds the editing.
+  ASSERT_NO_FATAL_FAILURE(move_pointer_away());
   run("xdotool mousemove " + std::to_string(work->x) + " " + std::to_string(work->y) + " click 1");
   ASSERT_TRUE(page_holds("document.querySelector('select[aria-label=\"Context\"]')?.value === \"" + work_id + "\""))
       << page_text();

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
-import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing, limitedChange, windowBlurred } from "./controls.jsx";
+import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing, limitedChange } from "./controls.jsx";
 import { NextActionEditor } from "./NextActionEditor.jsx";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
@@ -25,7 +25,7 @@ function useEditingArea(onEditing) {
       onEditing(true);
     },
     onBlur: (event) => {
-      if (windowBlurred(event) || event.currentTarget.contains(event.relatedTarget)) return;
+      if (event.currentTarget.contains(event.relatedTarget)) return;
       focusInside.current = false;
       if (!keepsEditing(event.relatedTarget)) onEditing(false);
     },

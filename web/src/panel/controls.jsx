@@ -37,16 +37,12 @@ export const EDITING_AREA = "data-editing-area";
 export const keepsEditing = (element) =>
   element instanceof Element && (element.matches("input, textarea, select") || element.closest(`[${EDITING_AREA}]`) !== null);
 
-// Whether a blur only tells that the window lost the focus: the element stays
-// the page's focused one, and the page hears that loss as its own event.
-export const windowBlurred = (event) => document.activeElement === event.target;
-
 // Reports focus and blur to the mode state, so that the panel stays open
 // while typing. A move from one field to the next is no end of the editing:
 // the blur comes first and must not let the panel fall back under the user.
 export const editingHandlers = (onEditing) => ({
   onFocus: () => onEditing(true),
-  onBlur: (event) => windowBlurred(event) || keepsEditing(event.relatedTarget) || onEditing(false),
+  onBlur: (event) => keepsEditing(event.relatedTarget) || onEditing(false),
 });
 
 export function AddField({ onAdd, onEditing, inputRef }) {
