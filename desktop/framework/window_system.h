@@ -77,7 +77,10 @@ class WindowSystem {
   virtual void show_panel(const std::string& label) = 0;
   // Whether the panel is the active window; false for no panel.
   virtual bool is_key(const std::string& label) = 0;
-  // Makes a shown panel the active window; a hidden one stays hidden.
+  // Makes a shown panel the active window; a hidden one stays hidden. Its
+  // `on_key` hears true before this returns, ahead of anything the caller
+  // reports next; the window system's own later report of the same change is
+  // not repeated.
   virtual void make_key(const std::string& label) = 0;
 };
 

@@ -270,8 +270,15 @@ struct GtkWindowSystem::Panel {
   std::string label;
   GtkWindow* window;
   KeyHandler on_key;
+  bool key = false;  // at the last report
   gulong active_handler = 0;
   gulong destroy_handler = 0;
+
+  void report(bool now_key) {
+    if (now_key == key) return;
+    key = now_key;
+    on_key(now_key);
+  }
 };
 
 GtkWindowSystem::GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {}
@@ -284,8 +291,7 @@ GtkWindowSystem::~GtkWindowSystem() {
 }
 
 void GtkWindowSystem::on_active_changed(GObject* window, GParamSpec*, gpointer data) {
-  auto* panel = static_cast<Panel*>(data);
-  panel->on_key(gtk_window_is_active(GTK_WINDOW(window)));
+  static_cast<Panel*>(data)->report(gtk_window_is_active(GTK_WINDOW(window)));
 }
 
 void GtkWindowSystem::on_panel_destroyed(GtkWidget*, gpointer data) {
@@ -325,6 +331,7 @@ WindowResult<void> GtkWindowSystem::make_panel(const std::string& label, PanelLe
 
     frames_.watch(window);  // the pointer tick asks for its frame 25 times a second
     auto panel = std::make_unique<Panel>(Panel{this, label, window, std::move(on_key)});
+    panel->key = gtk_window_is_active(window);
     panel->active_handler = g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_changed), panel.get());
     panel->destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_panel_destroyed), panel.get());
     panels_[label] = std::move(panel);
@@ -377,11 +384,16 @@ bool GtkWindowSystem::is_key(const std::string& label) {
 
 void GtkWindowSystem::make_key(const std::string& label) {
   main_.call([&] {
-    GtkWindow* window = panel_window(label);
+    auto found = panels_.find(label);
+    if (found == panels_.end()) return;
+    GtkWindow* window = found->second->window;
     // Presenting maps the window: a hidden panel must stay hidden.
-    if (window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window))) return;
+    if (!gtk_widget_get_visible(GTK_WIDGET(window))) return;
     // With the server's time the window manager lets the request through.
     gtk_window_present_with_time(window, gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(window))));
+    // The X server tells the window only later: a caller that reports what
+    // follows (the wheel's closing) must not get ahead of the focus.
+    found->second->report(true);
   });
 }
 

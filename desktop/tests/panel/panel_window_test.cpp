@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::run_script;
+using testing::spin_for;
 using testing::spin_until;
 using testing::wait_for_bridge;
 
@@ -575,6 +577,208 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
   EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
   ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
   picture("wheel-over-panel", 1000, 150);
+}
+
+// The wheel takes the focus when the user clicks into it; closed with
+// refocus, it gives the panel the focus back. The page hears the panel's
+// focus back before the wheel's closing, so that it keeps the panel open.
+TEST_F(PointerUnderOpenbox, AWheelThatTookTheFocusReportsThePanelsFocusBackBeforeItsClosing) {
+  const std::string item = hold_one_item("Water the plants");
+  start_tracking({"panel-focus", "wheel-shown"}, 1);
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  activate(panel());
+  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+  const unsigned long wheel = xid_of(host->window("wheel"));
+  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+  activate(wheel);
+  ASSERT_EQ(seen_events(3), events({{"panel-focus", true}, {"wheel-shown", true}, {"panel-focus", false}}));
+
+  EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
+  EXPECT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
+  // Any later report of the same focus comes after these.
+  spin_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(seen_events(5), events({{"panel-focus", true}, {"wheel-shown", true}, {"panel-focus", false},
+                                    {"panel-focus", true}, {"wheel-shown", false}}));
+}
+
+// --- editing in the panel under openbox ------------------------------------------
+
+// The real page over a list of one pinned item, clicked and typed into
+// through the X server as a user does, with the pointer tracked: a top ten
+// with pins falls back to the glance once nothing holds it open.
+class PanelEditingUnderOpenbox : public PointerUnderOpenbox {
+ protected:
+  // The list, with a second context named "Work" when `work` is set.
+  void hold_list(bool work) {
+    auto facade = memory_list_opener()(root / "app.tovlane" / "tovlane.db");
+    ASSERT_TRUE(facade.ok()) << facade.error();
+    auto id = facade->add("Water the plants", std::nullopt, true, std::nullopt);
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(facade->pin(*id).ok());
+    item = id->to_string();
+    if (work) {
+      auto context = facade->create_context("Work");
+      ASSERT_TRUE(context.ok());
+      work_id = context->to_string();
+    }
+    app->state().manage(std::make_shared<Lists>(
+        Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade))}));
+    // A change to the list reaches the status bar's nudges, which these
+    // checks do not build: the editor's saving calls are only recorded.
+    for (const char* name : {"retitle_item", "describe_item", "move_item_to_context"})
+      commands.add(name, Runs::main, [](App&, const Call&) -> CommandResult { return JsonText::null(); });
+  }
+
+  // The modes the page reported from the call `from` on.
+  std::vector<std::string> modes_since(size_t from) const {
+    std::vector<std::string> modes;
+    for (size_t at = from; at < calls.size(); ++at)
+      if (calls[at].first == "set_mode") modes.push_back(calls[at].second.value("mode", ""));
+    return modes;
+  }
+
+  // The glance, then the top ten from its button and the item's editor from
+  // its title, each clicked: the panel is the active window, the editor's
+  // title field has the focus and the pointer is over the panel.
+  void open_editor(bool work) {
+    ASSERT_NO_FATAL_FAILURE(hold_list(work));
+    ASSERT_NO_FATAL_FAILURE(show_backdrop());
+    ASSERT_NO_FATAL_FAILURE(start(std::nullopt, 1));
+    ASSERT_EQ(run_script(view, R"(
+      window.__pointer = [];
+      await window.__TOVLANE__.listen("pointer", (e) => window.__pointer.push(e.payload));
+      return true;)"), true);
+    run("xdotool mousemove 640 790");
+    window::track_pointer(*app);
+    run("xdotool mousemove 1100 30");
+    ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "glance"}, {"compact", false}}); }, kPatience));
+    ASSERT_NO_FATAL_FAILURE(click(R"(document.querySelector('button[aria-label="Show top 10"]'))"));
+    ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "topTen"}}); }, kPatience));
+    ASSERT_TRUE(shows({910, 10, 360, 560, true}));
+    ASSERT_NO_FATAL_FAILURE(click("document.querySelector('[data-title-of=\"" + item + "\"]')"));
+    ASSERT_TRUE(page_holds(R"(document.activeElement?.getAttribute("aria-label") === "Title")")) << page_text();
+    ASSERT_TRUE(spin_until([&] { return panel::is_key(*app, "main"); }, kPatience));
+  }
+
+  // Clicks the element that `element` (a page expression) finds, at its
+  // centre, through the X server.
+  void click(const std::string& element) {
+    const nlohmann::json box = run_script(view, "const e = " + element + R"(;
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];)");
+    ASSERT_TRUE(box.is_array()) << element << ": " << page_text();
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &x, &y);
+    run("xdotool mousemove " + std::to_string(x + box[0].get<int>()) + " " + std::to_string(y + box[1].get<int>()) +
+        " click 1");
+  }
+
+  // Waits until `condition` (a page expression) holds, then for the page to
+  // draw what it caused.
+  bool page_holds(const std::string& condition) {
+    const bool held = spin_until([&] { return run_script(view, "return " + condition + ";") == true; }, kPatience);
+    run_script(view, "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));");
+    return held;
+  }
+
+  std::string page_text() { return run_script(view, "return document.body.innerText;").dump(); }
+
+  // The pointer leaves the panel, and the page has counted its 400 ms: a
+  // timer of the same length set after the page's fires after it.
+  void move_pointer_away() {
+    run("xdotool mousemove 640 790");
+    ASSERT_TRUE(page_holds("window.__pointer.at(-1) === false"));
+    ASSERT_EQ(run_script(view, "await new Promise((done) => setTimeout(done, 400)); return true;"), true);
+  }
+
+  std::string item;
+  std::string work_id;
+};
+
+TEST_F(PanelEditingUnderOpenbox, TabFromTheTitleWithThePointerAwayKeepsTheEditorAndItsText) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(false));
+  run("xdotool key ctrl+a type 'Water the ferns'");
+  ASSERT_TRUE(page_holds(R"(document.activeElement?.value === "Water the ferns")")) << page_text();
+  ASSERT_NO_FATAL_FAILURE(move_pointer_away());
+
+  const size_t before = calls.size();
+  run("xdotool key Tab");
+  ASSERT_TRUE(page_holds(R"(document.activeElement?.getAttribute("aria-label") === "Add a next action")"))
+      << page_text();
+  EXPECT_EQ(run_script(view, R"(return document.querySelector('[aria-label="Title"]')?.value ?? null;)"),
+            "Water the ferns");
+  EXPECT_EQ(modes_since(before), std::vector<std::string>{});
+  picture("panel-editor-after-tab", 1200, 300);
+
+  run("xdotool key ctrl+Return");
+  EXPECT_TRUE(spin_until([&] { return heard_call("retitle_item", {{"id", item}, {"title", "Water the ferns"}}); },
+                         kPatience));
+}
+
+// The list of a select box: WebKitGTK pops it up as a window of our own
+// process holding a tree view of the options. The root position of the
+// centre of the option `label`, once the list shows.
+std::optional<GdkPoint> option_on_screen(const std::string& label) {
+  std::optional<GdkPoint> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr && !found; at = at->next) {
+    GtkWidget* window = GTK_WIDGET(at->data);
+    GtkWidget* scrolled = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    GtkWidget* list = scrolled != nullptr && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+    if (!gtk_widget_get_mapped(window) || list == nullptr || !GTK_IS_TREE_VIEW(list)) continue;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+    GtkTreeIter row;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more && !found;
+         more = gtk_tree_model_iter_next(model, &row)) {
+      bool named = false;
+      for (int column = 0; column < gtk_tree_model_get_n_columns(model) && !named; ++column) {
+        if (gtk_tree_model_get_column_type(model, column) != G_TYPE_STRING) continue;
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &row, column, &text, -1);
+        named = text != nullptr && label == text;
+        g_free(text);
+      }
+      if (!named) continue;
+      GtkTreePath* path = gtk_tree_model_get_path(model, &row);
+      GdkRectangle cell;
+      gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), path, nullptr, &cell);
+      gtk_tree_path_free(path);
+      int x = 0;
+      int y = 0;
+      gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(list), cell.x + cell.width / 2,
+                                                        cell.y + cell.height / 2, &x, &y);
+      gtk_widget_translate_coordinates(list, window, x, y, &x, &y);
+      GdkPoint origin{0, 0};
+      gdk_window_get_origin(gtk_widget_get_window(window), &origin.x, &origin.y);
+      found = GdkPoint{origin.x + x, origin.y + y};
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The list pops up as a window of its own, which takes the keyboard from the
+// panel while it shows: choosing in it is editing, and the panel stays open.
+TEST_F(PanelEditingUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelStaysOpen) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(true));
+  const size_t before = calls.size();
+  ASSERT_NO_FATAL_FAILURE(click(R"(document.querySelector('select[aria-label="Context"]'))"));
+  std::optional<GdkPoint> work;
+  ASSERT_TRUE(spin_until([&] { return (work = option_on_screen("Work")).has_value(); }, kPatience))
+      << "no list popped up: " << page_text();
+  picture("panel-editor-context-list", work->x, work->y);
+  // The pointer strays off the panel while the list shows: the list still
+  // holds the editing.
+  ASSERT_NO_FATAL_FAILURE(move_pointer_away());
+  run("xdotool mousemove " + std::to_string(work->x) + " " + std::to_string(work->y) + " click 1");
+  ASSERT_TRUE(page_holds("document.querySelector('select[aria-label=\"Context\"]')?.value === \"" + work_id + "\""))
+      << page_text();
+  ASSERT_NO_FATAL_FAILURE(click(R"([...document.querySelectorAll("button")].find((b) => b.textContent === "Save"))"));
+  EXPECT_TRUE(spin_until([&] { return heard_call("move_item_to_context", {{"id", item}, {"contextId", work_id}}); },
+                         kPatience));
+  EXPECT_EQ(modes_since(before), std::vector<std::string>{});
 }
 
 // The tick runs 25 times a second for the life of the app: at rest it asks

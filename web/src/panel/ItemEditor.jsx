@@ -3,11 +3,34 @@
 import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
-import { editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
+import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing, limitedChange } from "./controls.jsx";
 import { NextActionEditor } from "./NextActionEditor.jsx";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
 const FOOTER_BUTTON = `rounded px-2 py-1 ${FOCUS_RING}`;
+
+// The editor is one editing area: the focus moving inside it, from field to
+// button to field, never ends the editing. A focus removed with the editor
+// reports no blur: the editing ends here then.
+function useEditingArea(onEditing) {
+  const focusInside = useRef(false);
+  const latest = useRef(onEditing);
+  latest.current = onEditing;
+  useEffect(() => () => focusInside.current && latest.current(false), []);
+  return {
+    [EDITING_AREA]: "",
+    tabIndex: -1,
+    onFocus: () => {
+      focusInside.current = true;
+      onEditing(true);
+    },
+    onBlur: (event) => {
+      if (event.currentTarget.contains(event.relatedTarget)) return;
+      focusInside.current = false;
+      if (!keepsEditing(event.relatedTarget)) onEditing(false);
+    },
+  };
+}
 
 export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditing, ops }) {
   const [title, setTitle] = useState(() => cutToUnits(item.title, limits.title));
@@ -16,16 +39,7 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
   const titleField = useRef(null);
   const saving = useRef(false);
   useEffect(() => titleField.current?.focus(), []);
-  // A field removed with the editor reports no blur: end the editing here.
-  const fieldFocused = useRef(false);
-  const latestOnEditing = useRef(onEditing);
-  latestOnEditing.current = onEditing;
-  useEffect(() => () => fieldFocused.current && latestOnEditing.current(false), []);
-  const reportEditing = (on) => {
-    fieldFocused.current = on;
-    onEditing(on);
-  };
-
+  const editingArea = useEditingArea(onEditing);
   const save = () => {
     if (title.trim() === "" || saving.current) return;
     saving.current = true;
@@ -57,7 +71,11 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
   };
   const field = `rounded bg-black/20 ${FIELD_RING}`;
   return (
-    <div onKeyDown={onKeyDown} className="flex flex-col gap-2 rounded-md bg-white/5 p-2">
+    <div
+      {...editingArea}
+      onKeyDown={onKeyDown}
+      className="flex flex-col gap-2 rounded-md bg-white/5 p-2 outline-none"
+    >
       <input
         ref={titleField}
         type="text"
@@ -65,17 +83,15 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
         value={title}
         onChange={limitedChange(setTitle, limits.title)}
         onKeyDown={onTitleKeyDown}
-        {...editingHandlers(reportEditing)}
         className={`${field} px-2 py-1 text-[13px] font-medium text-zinc-50`}
       />
-      <NextActionEditor item={item} onEditing={reportEditing} ops={ops} />
+      <NextActionEditor item={item} ops={ops} />
       <textarea
         aria-label="Notes"
         placeholder="Notes, in markdown"
         rows={6}
         value={description}
         onChange={(event) => setDescription(event.target.value)}
-        {...editingHandlers(reportEditing)}
         className={`${field} resize-none px-2 py-1 font-mono text-xs leading-relaxed text-zinc-200 placeholder:text-zinc-500`}
       />
       {contexts.length > 1 && (
@@ -83,8 +99,7 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
           aria-label="Context"
           value={chosen ?? ""}
           onChange={(event) => setChosen(event.target.value === "" ? null : event.target.value)}
-          {...editingHandlers(reportEditing)}
-          className={`${field} px-1.5 py-1 text-xs text-zinc-200`}
+          className={`${field} px-1.5 py-1 text-xs text-zinc-200 [color-scheme:dark]`}
         >
           {contexts.map((context) => (
             <option key={context.id ?? ""} value={context.id ?? ""}>

@@ -5,12 +5,16 @@ import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-
 import { useEffect, useState } from "../lib/react_hooks.js";
 import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
-import { CheckButton, editingHandlers, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
+import { CheckButton, EDITING_AREA, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
 import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
 
-function ActionRow({ itemId, action, onEditing, ops }) {
+// Leaves an action's field for the editor around it, so that the focus stays
+// in the editing and the panel stays open.
+const leaveField = (field) => field.closest(`[${EDITING_AREA}]`)?.focus();
+
+function ActionRow({ itemId, action, ops }) {
   const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
     id: action.id,
   });
@@ -18,7 +22,6 @@ function ActionRow({ itemId, action, onEditing, ops }) {
   useEffect(() => setText(action.text), [action.text]);
 
   const onBlur = () => {
-    onEditing(false);
     if (text.trim() !== "" && text.trim() !== action.text) {
       ops.renameAction(itemId, action.id, text);
     } else {
@@ -28,13 +31,13 @@ function ActionRow({ itemId, action, onEditing, ops }) {
   const onKeyDown = (event) => {
     if (isEnter(event)) {
       event.preventDefault();
-      event.currentTarget.blur();
+      leaveField(event.currentTarget);
     } else if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
       setText(action.text);
       const field = event.currentTarget;
-      requestAnimationFrame(() => field.blur());
+      requestAnimationFrame(() => leaveField(field));
     }
   };
   const textLook = action.done ? "text-zinc-500 line-through" : "text-zinc-200";
@@ -57,7 +60,6 @@ function ActionRow({ itemId, action, onEditing, ops }) {
         aria-label="Next action"
         value={text}
         onChange={limitedChange(setText, limits.nextAction)}
-        onFocus={() => onEditing(true)}
         onBlur={onBlur}
         onKeyDown={onKeyDown}
         className={`min-w-0 flex-1 rounded bg-transparent px-1 py-0.5 text-xs focus:bg-black/20 ${FIELD_RING} ${textLook}`}
@@ -75,7 +77,7 @@ function ActionRow({ itemId, action, onEditing, ops }) {
   );
 }
 
-function AddActionField({ itemId, onEditing, ops }) {
+function AddActionField({ itemId, ops }) {
   const [text, setText] = useState("");
   const onKeyDown = (event) => {
     if (!isEnter(event)) return;
@@ -95,13 +97,12 @@ function AddActionField({ itemId, onEditing, ops }) {
       value={text}
       onChange={limitedChange(setText, limits.nextAction)}
       onKeyDown={onKeyDown}
-      {...editingHandlers(onEditing)}
       className={`ml-9 rounded bg-black/20 px-1 py-0.5 text-xs text-zinc-200 placeholder:text-zinc-500 ${FIELD_RING}`}
     />
   );
 }
 
-export function NextActionEditor({ item, onEditing, ops }) {
+export function NextActionEditor({ item, ops }) {
   const [actions, setActions] = useState(item.actions);
   useEffect(() => setActions(item.actions), [item.actions]);
   const sensors = useDragSensors();
@@ -117,12 +118,12 @@ export function NextActionEditor({ item, onEditing, ops }) {
         <SortableContext items={actions.map((action) => action.id)} strategy={verticalListSortingStrategy}>
           <ul className="flex flex-col gap-0.5">
             {actions.map((action) => (
-              <ActionRow key={action.id} itemId={item.id} action={action} onEditing={onEditing} ops={ops} />
+              <ActionRow key={action.id} itemId={item.id} action={action} ops={ops} />
             ))}
           </ul>
         </SortableContext>
       </DndContext>
-      <AddActionField itemId={item.id} onEditing={onEditing} ops={ops} />
+      <AddActionField itemId={item.id} ops={ops} />
     </div>
   );
 }

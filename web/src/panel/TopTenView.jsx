@@ -188,7 +188,11 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
   useScrollIntoViewOnOpen(restOpen, restList);
   useFocusReturn(editingId, container);
 
-  const editing = editingId !== null && items.some((item) => item.id === editingId) ? editingId : null;
+  // An editor whose item left the list (its context switched away) is closed
+  // for good: the item coming back must not bring it back with the focus.
+  const editedShown = editingId !== null && items.some((item) => item.id === editingId);
+  if (editingId !== null && !editedShown) setEditingId(null);
+  const editing = editedShown ? editingId : null;
   const top = items.slice(0, TOP);
   const rest = items.slice(TOP);
   const drawn = restOpen ? items : top;

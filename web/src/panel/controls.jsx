@@ -28,10 +28,21 @@ export function IconButton({ label, onClick, active = false, children, className
 // A text field's change handler that keeps at most `units` UTF-16 units.
 export const limitedChange = (setText, units) => (event) => setText(cutToUnits(event.target.value, units));
 
-// Reports focus and blur to the mode state, so that the panel stays open while typing.
+// Marks an area where the focus stays part of the editing, whatever it lands
+// on (the item editor, with its buttons between its fields).
+export const EDITING_AREA = "data-editing-area";
+
+// Whether the focus, moving to `element`, stays in the page's editing: an
+// input field, or anything in an editing area.
+export const keepsEditing = (element) =>
+  element instanceof Element && (element.matches("input, textarea, select") || element.closest(`[${EDITING_AREA}]`) !== null);
+
+// Reports focus and blur to the mode state, so that the panel stays open
+// while typing. A move from one field to the next is no end of the editing:
+// the blur comes first and must not let the panel fall back under the user.
 export const editingHandlers = (onEditing) => ({
   onFocus: () => onEditing(true),
-  onBlur: () => onEditing(false),
+  onBlur: (event) => keepsEditing(event.relatedTarget) || onEditing(false),
 });
 
 export function AddField({ onAdd, onEditing, inputRef }) {

@@ -14,6 +14,7 @@ export function initialPanelState(hasPins) {
     editing: false,
     nudging: false,
     wheelOpen: false,
+    lossHeld: false, // a focus loss came while the wheel showed
   };
 }
 
@@ -33,13 +34,19 @@ export function settle(state) {
 
 const openGlance = (mode) => (mode === "minimal" ? "glance" : mode);
 
+// The focus has left the panel: editing ends and the top ten goes down.
+const loseFocus = (state) =>
+  state.mode === "topTen"
+    ? { ...state, editing: false, mode: restingMode(state.hasPins) }
+    : settle({ ...state, editing: false });
+
 // One transition: {type} plus `hasPins` for "pinsChanged".
 export function panelReducer(state, transition) {
   switch (transition.type) {
     case "toggleHidden":
       return state.mode === "hidden"
-        ? { ...state, mode: restingMode(state.hasPins), pointerInside: false, editing: false, nudging: false }
-        : { ...state, mode: "hidden", editing: false, nudging: false };
+        ? { ...state, mode: restingMode(state.hasPins), pointerInside: false, editing: false, nudging: false, lossHeld: false }
+        : { ...state, mode: "hidden", editing: false, nudging: false, lossHeld: false };
     case "pinsChanged": {
       const next = { ...state, hasPins: transition.hasPins };
       return next.mode === "hidden" ? next : settle(next);
@@ -47,17 +54,26 @@ export function panelReducer(state, transition) {
     default:
       break;
   }
-  if (state.mode === "hidden") return state;
-  if (state.wheelOpen && transition.type === "focusLost") return state;
+  // The host hears the wheel's state in every mode: a wheel closed while the
+  // panel was hidden must not keep the hover from opening it later.
+  if (state.mode === "hidden") {
+    if (transition.type === "wheelOpened") return { ...state, wheelOpen: true };
+    if (transition.type === "wheelClosed") return { ...state, wheelOpen: false };
+    return state;
+  }
+  // A loss while the wheel shows waits for the wheel to close: the wheel
+  // taking the focus is no reason to close the panel, but a panel that never
+  // gets it back must not stay open.
+  if (state.wheelOpen && transition.type === "focusLost") return state.lossHeld ? state : { ...state, lossHeld: true };
   switch (transition.type) {
     case "pointerEntered":
       return { ...state, pointerInside: true, mode: openGlance(state.mode) };
     case "pointerLeft":
       return settle({ ...state, pointerInside: false });
     case "focusLost":
-      return state.mode === "topTen"
-        ? { ...state, editing: false, mode: restingMode(state.hasPins) }
-        : settle({ ...state, editing: false });
+      return loseFocus(state);
+    case "focusGained":
+      return state.lossHeld ? { ...state, lossHeld: false } : state;
     case "showMore":
       return state.mode === "glance" ? { ...state, mode: "topTen" } : state;
     case "showLess":
@@ -73,7 +89,9 @@ export function panelReducer(state, transition) {
     case "wheelOpened":
       return { ...state, wheelOpen: true };
     case "wheelClosed":
-      return settle({ ...state, wheelOpen: false });
+      return state.lossHeld
+        ? loseFocus({ ...state, wheelOpen: false, lossHeld: false })
+        : settle({ ...state, wheelOpen: false });
     default:
       return state;
   }

@@ -54,11 +54,17 @@ describe("panelReducer", () => {
     ["hiding clears editing and nudging, keeps the wheel", state({ mode: "glance", editing: true, nudging: true, wheelOpen: true, pointerInside: true }), ["toggleHidden"], { mode: "hidden", editing: false, nudging: false, wheelOpen: true, pointerInside: true }],
     ["showing again rests with clean flags", state({ mode: "hidden", hasPins: true, pointerInside: true, wheelOpen: true }), ["toggleHidden"], { mode: "glance", pointerInside: false, editing: false, nudging: false, wheelOpen: true }],
     ["pins change while hidden is only recorded", state({ mode: "hidden" }), [{ type: "pinsChanged", hasPins: true }], { mode: "hidden", hasPins: true }],
+    ["the wheel shown while hidden is recorded, the mode stays", state({ mode: "hidden" }), ["wheelOpened"], { mode: "hidden", wheelOpen: true }],
+    ["the wheel closing while hidden is recorded", state({ mode: "hidden", wheelOpen: true }), ["wheelClosed"], { mode: "hidden", wheelOpen: false }],
+    ["a loss held while the wheel showed takes the top ten down when it closes", state({ mode: "topTen", wheelOpen: true, pointerInside: true, editing: true }), ["focusLost", "wheelClosed"], { mode: "minimal", wheelOpen: false, editing: false, lossHeld: false }],
+    ["a held loss settles a glance when the wheel closes", state({ mode: "glance", wheelOpen: true, editing: true }), ["focusLost", "wheelClosed"], { mode: "minimal", editing: false }],
+    ["the focus back before the wheel closes cancels the held loss", state({ mode: "topTen", wheelOpen: true }), ["focusLost", "focusGained", "wheelClosed"], { mode: "topTen", lossHeld: false }],
+    ["hiding drops a held loss", state({ mode: "topTen", wheelOpen: true }), ["focusLost", "toggleHidden", "toggleHidden", "wheelClosed"], { mode: "minimal", lossHeld: false }],
   ])("%s", (_, from, transitions, expected) => {
     expect(run(from, ...transitions)).toMatchObject(expected);
   });
 
-  test.each(["pointerEntered", "pointerLeft", "focusLost", "showMore", "editingStarted", "nudgeStarted", "wheelOpened", "wheelClosed"])(
+  test.each(["pointerEntered", "pointerLeft", "focusLost", "focusGained", "showMore", "editingStarted", "nudgeStarted"])(
     "hidden ignores %s",
     (type) => {
       const hidden = state({ mode: "hidden" });

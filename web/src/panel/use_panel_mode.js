@@ -1,6 +1,7 @@
 // The panel's mode state and the host events that move it: the pointer (its
 // leaving counts after 400 ms), focus, the show-or-hide toggle and the wheel.
 import { useEffect, useReducer, useRef } from "../lib/react_hooks.js";
+import { useNativeList } from "./native_list.js";
 import { initialPanelState, panelReducer } from "./panel_state.js";
 import { isFlag } from "./payloads.js";
 import { useHostEvent, useLatest, useTimers } from "./use_host_event.js";
@@ -29,14 +30,27 @@ export function usePanelMode(hasPins) {
   );
   useHostEvent("toggle-hidden", () => dispatch({ type: "toggleHidden" }));
   useHostEvent("wheel-shown", (shown) => dispatch({ type: shown ? "wheelOpened" : "wheelClosed" }), isFlag);
-  useHostEvent("panel-focus", (focused) => focused || dispatch({ type: "focusLost" }), isFlag);
+  // A select box's list taking the focus is no focus loss: it gives it back.
+  const nativeList = useNativeList();
+  const focusChanged = useRef((focused) => {
+    if (focused) nativeList.closed();
+    else if (nativeList.isOpen()) return;
+    dispatch({ type: focused ? "focusGained" : "focusLost" });
+  }).current;
+  useHostEvent("panel-focus", focusChanged, isFlag);
 
-  // The window's own blur: the second report of one loss finds nothing to change.
+  // The window's own focus changes: the second report of one change finds
+  // nothing left to change.
   useEffect(() => {
-    const onBlur = () => dispatch({ type: "focusLost" });
+    const onBlur = () => focusChanged(false);
+    const onFocus = () => focusChanged(true);
     window.addEventListener("blur", onBlur);
-    return () => window.removeEventListener("blur", onBlur);
-  }, []);
+    window.addEventListener("focus", onFocus);
+    return () => {
+      window.removeEventListener("blur", onBlur);
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [focusChanged]);
 
   return { state, dispatch, latest };
 }
