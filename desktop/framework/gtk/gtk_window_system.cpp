@@ -160,6 +160,25 @@ void GtkWindowSystem::on_window_closed(ClosedHandler handler) {
   main_.call([&] { host_.on_closed(std::move(handler)); });
 }
 
+gboolean GtkWindowSystem::on_delete(GtkWidget*, GdkEvent*, gpointer handler) {
+  (*static_cast<CloseRequestHandler*>(handler))();
+  return TRUE;  // GTK would destroy the window otherwise
+}
+
+WindowResult<void> GtkWindowSystem::on_close_request(const std::string& label, CloseRequestHandler handler) {
+  return with_window<void>(label, [&](GtkWindow* window) -> WindowResult<void> {
+    g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_delete), nullptr);
+    // The connection owns the handler: it goes with the window or the next one.
+    auto* kept = new CloseRequestHandler(std::move(handler));
+    g_signal_connect_data(
+        window, "delete-event", G_CALLBACK(on_delete), kept,
+        [](gpointer data, GClosure*) { delete static_cast<CloseRequestHandler*>(data); },
+        static_cast<GConnectFlags>(0));
+    return {};
+  });
+}
+
 WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {
   return with_window<bool>(label, [](GtkWindow* window) -> WindowResult<bool> {
     return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)));
@@ -345,6 +364,9 @@ void GtkWindowSystem::show_panel(const std::string& label) {
   main_.call([&] {
     GtkWindow* window = panel_window(label);
     if (window == nullptr) return;
+    // The window manager forgets a hidden window's workspaces: every show
+    // asks for all of them again.
+    gtk_window_stick(window);
     // Never gtk_window_present: that would activate the panel.
     gtk_widget_show(GTK_WIDGET(window));
     gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window)));
