@@ -16,6 +16,7 @@
 #include "desktop/updates/updates.h"
 #include "desktop/usage/usage.h"
 #include "desktop/window/floating_panel.h"
+#include "desktop/window/main_panel_close.h"
 #include "desktop/window/placement.h"
 #include "desktop/window/pointer_tracking.h"
 #include "desktop/window/wheel.h"
@@ -40,7 +41,8 @@ StepResult StartupServices::load_placement(App& app) {
 }
 
 StepResult StartupServices::convert_main_panel(App& app) {
-  return panel::convert(app, "main", PanelLevel::status, panel::kPanelFocusEvent);
+  TOVLANE_TRY(panel::convert(app, "main", PanelLevel::status, panel::kPanelFocusEvent));
+  return window::hide_main_panel_on_close_request(app);
 }
 
 StepResult StartupServices::nudge_submenu(App& app, TrayParts& tray) {

@@ -25,6 +25,9 @@ enum class PanelLevel { status, pop_up_menu };
 using KeyHandler = std::function<void(bool key)>;
 // Hears a window go, with its label.
 using ClosedHandler = std::function<void(const std::string& label)>;
+// Hears the user or the window manager ask to close a window (Alt+F4, a
+// close button).
+using CloseRequestHandler = std::function<void()>;
 
 class WindowSystem {
  public:
@@ -45,6 +48,10 @@ class WindowSystem {
   // Adds a handler that hears every window that closes from now on, whether
   // the user closed it or close() did, on the main thread once it has gone.
   virtual void on_window_closed(ClosedHandler handler) = 0;
+  // From now on a close request leaves the window as it is and `handler`
+  // hears it instead, on the main thread; a later call replaces the handler.
+  // A window without one closes when asked. A missing window is an error.
+  virtual WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) = 0;
 
   virtual WindowResult<bool> is_visible(const std::string& label) = 0;
   virtual WindowResult<PhysicalPoint> outer_position(const std::string& label) = 0;

@@ -13,6 +13,7 @@
 #include "desktop/framework/gtk/glib_main_thread.h"
 #include "desktop/framework/gtk/gtk_window_system.h"
 #include "desktop/framework/gtk/web_view_host.h"
+#include "desktop/tests/drag_source.h"
 #include "desktop/tests/gtk_test_support.h"
 
 namespace tovlane::desktop {
@@ -144,101 +145,15 @@ TEST_F(PanelPageInWebKit, PastedEmojiStopAtTheTitleLimitWithoutSplittingOne) {
   EXPECT_EQ(value, (nlohmann::json{{"length", 200}, {"whole", true}}));
 }
 
-// A small window that offers a link as "text/uri-list", as a browser or a
-// file manager does. `drag` receives the drag once it has begun.
-GtkWidget* link_source_window(int x, int y, GdkDragContext** drag, bool* pressed) {
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 80, 40);
-  gtk_window_move(GTK_WINDOW(window), x, y);
-  GtkWidget* box = gtk_event_box_new();
-  gtk_container_add(GTK_CONTAINER(window), box);
-  GtkTargetEntry target = {const_cast<gchar*>("text/uri-list"), 0, 0};
-  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-  using DataGet = void (*)(GtkWidget*, GdkDragContext*, GtkSelectionData*, guint, guint, gpointer);
-  DataGet offer_link = [](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-    const gchar* uris[] = {"https://example.org/guide", nullptr};
-    gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
-  };
-  g_signal_connect(box, "drag-data-get", G_CALLBACK(offer_link), nullptr);
-  using Began = void (*)(GtkWidget*, GdkDragContext*, gpointer);
-  Began began = [](GtkWidget*, GdkDragContext* context, gpointer out) {
-    *static_cast<GdkDragContext**>(out) = context;
-  };
-  g_signal_connect(box, "drag-begin", G_CALLBACK(began), drag);
-  using Press = gboolean (*)(GtkWidget*, GdkEventButton*, gpointer);
-  Press press = [](GtkWidget*, GdkEventButton*, gpointer out) -> gboolean {
-    *static_cast<bool*>(out) = true;
-    return FALSE;
-  };
-  g_signal_connect(box, "button-press-event", G_CALLBACK(press), pressed);
-  gtk_widget_show_all(window);
-  return window;
-}
-
-// The root position of a widget's top-left corner.
-GdkPoint origin_of(GtkWidget* widget) {
-  GdkPoint point{0, 0};
-  gdk_window_get_origin(gtk_widget_get_window(widget), &point.x, &point.y);
-  return point;
-}
-
-// Runs xdotool with `args` while the main loop turns; true once it has ended.
-bool xdotool(const std::string& args) {
-  const std::string command = "xdotool " + args;
-  gchar** argv = nullptr;
-  if (!g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr)) return false;
-  GPid pid = 0;
-  const gboolean started = g_spawn_async(nullptr, argv, nullptr,
-                                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                         nullptr, nullptr, &pid, nullptr);
-  g_strfreev(argv);
-  if (!started) return false;
-  bool ended = false;
-  g_child_watch_add(pid, [](GPid child, gint, gpointer out) {
-    g_spawn_close_pid(child);
-    *static_cast<bool*>(out) = true;
-  }, &ended);
-  return spin_until([&] { return ended; });
-}
-
-// The pointer presses in the source, moves past the drag threshold, moves
-// into the panel and lets go; each step waits until GTK or the page has seen
-// the one before, so the two windows' drag protocol always keeps up.
+// A link dragged from a window of another kind, as a browser offers one.
 TEST_F(PanelPageInWebKit, ALinkDraggedFromAnotherWindowAddsAnItem) {
-  GdkDragContext* drag = nullptr;
-  bool pressed = false;
-  GtkWidget* source = link_source_window(1160, 120, &drag, &pressed);
-  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(source) && origin_of(source).x > 0; }));
-  GtkWidget* panel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  ASSERT_TRUE(spin_until([&] { return origin_of(panel).x > 0; }));
-  ASSERT_EQ(script("window.__dragOver = false; document.addEventListener('dragover', () => { window.__dragOver = "
-                   "true; }, true); return true;"),
-            true);
-  const GdkPoint from = origin_of(source);
-  const GdkPoint to = origin_of(GTK_WIDGET(view));
-  auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
-
-  ASSERT_TRUE(xdotool("mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1"));
-  ASSERT_TRUE(spin_until([&] { return pressed; })) << "the source saw no press";
-  ASSERT_TRUE(xdotool("mousemove" + at(from.x + 40, from.y + 30)));
-  ASSERT_TRUE(spin_until([&] { return drag != nullptr; })) << "no drag began";
-  // Entering the panel, then moving over it until the page has seen the drag.
-  int step = 0;
-  ASSERT_TRUE(spin_until([&] {
-    xdotool("mousemove" + at(to.x + 150 + step % 2, to.y + 60));
-    ++step;
-    return script("return window.__dragOver;") == true;
-  })) << "the page saw no drag";
-  // The panel's answer reaches the source before the button is let go.
-  ASSERT_TRUE(spin_until([&] { return gdk_drag_context_get_selected_action(drag) != 0; }))
-      << "the panel did not accept the drag";
-  ASSERT_TRUE(xdotool("mouseup 1"));
+  testing::DragSource source(1160, 120, {{"text/uri-list", "https://example.org/guide\r\n"}});
+  ASSERT_TRUE(testing::drag_and_drop(source, view, 150, 60));
 
   EXPECT_TRUE(spin_until([&] { return !added.empty(); }));
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0], (nlohmann::json{{"title", "https://example.org/guide"},
                                       {"description", "https://example.org/guide"}}));
-  gtk_widget_destroy(source);
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ WindowSpec window_spec() {
 Expected<void, std::string> create(App& app) {
   TOVLANE_TRY(app.windows().create_window(window_spec()));
   TOVLANE_TRY(panel::convert(app, kWheel, PanelLevel::pop_up_menu, panel::kWheelFocusEvent));
+  // A close request (Alt+F4) closes the wheel as the pointer leaving it does;
+  // the window stays for the next open.
+  TOVLANE_TRY(app.windows().on_close_request(kWheel, [&app] { (void)close(app, true); }));
   app.state().manage(std::make_shared<Wheel>());
   return {};
 }

@@ -112,6 +112,21 @@ TEST_F(WheelTest, ClosingHidesAndRefocusesOnlyWhenAskedAndThePanelWasKey) {
   }
 }
 
+// Alt+F4 on the wheel closes it as the pointer leaving it does.
+TEST_F(WheelTest, ACloseRequestClosesItAsLeavingDoesAndKeepsTheWindowForTheNextOpen) {
+  start_with();
+  memory->windows.activate("main");
+  ASSERT_TRUE(open(memory->app, "i", 100, 60).ok());
+  memory->windows.activate("wheel");
+  ASSERT_TRUE(memory->windows.request_close("wheel").ok());
+  ASSERT_TRUE(memory->windows.window("wheel").has_value()) << "the wheel was closed";
+  EXPECT_FALSE(wheel().visible);
+  EXPECT_TRUE(main().focused);
+  EXPECT_EQ(wheel_events().back(), (Event{"wheel-shown", "false"}));
+  ASSERT_TRUE(open(memory->app, "i", 100, 60).ok());
+  EXPECT_TRUE(wheel().visible);
+}
+
 TEST_F(WheelTest, ClosingAHiddenWheelSendsNothingAndMissingWindowsAreNoError) {
   start_with();
   ASSERT_TRUE(close(memory->app, true).ok());

@@ -175,6 +175,25 @@ void GtkWindowSystem::on_window_closed(ClosedHandler handler) {
   main_.call([&] { host_.on_closed(std::move(handler)); });
 }
 
+gboolean GtkWindowSystem::on_delete(GtkWidget*, GdkEvent*, gpointer handler) {
+  (*static_cast<CloseRequestHandler*>(handler))();
+  return TRUE;  // GTK would destroy the window otherwise
+}
+
+WindowResult<void> GtkWindowSystem::on_close_request(const std::string& label, CloseRequestHandler handler) {
+  return with_window<void>(label, [&](GtkWindow* window) -> WindowResult<void> {
+    g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_delete), nullptr);
+    // The connection owns the handler: it goes with the window or the next one.
+    auto* kept = new CloseRequestHandler(std::move(handler));
+    g_signal_connect_data(
+        window, "delete-event", G_CALLBACK(on_delete), kept,
+        [](gpointer data, GClosure*) { delete static_cast<CloseRequestHandler*>(data); },
+        static_cast<GConnectFlags>(0));
+    return {};
+  });
+}
+
 WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {
   return with_window<bool>(label, [](GtkWindow* window) -> WindowResult<bool> {
     return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)));

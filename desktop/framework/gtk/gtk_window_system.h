@@ -29,6 +29,7 @@ class GtkWindowSystem : public WindowSystem {
   WindowResult<void> focus(const std::string& label) override;
   WindowResult<void> close(const std::string& label) override;
   void on_window_closed(ClosedHandler handler) override;
+  WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
@@ -51,6 +52,7 @@ class GtkWindowSystem : public WindowSystem {
   struct Panel;
   static void on_active_changed(GObject* window, GParamSpec*, gpointer panel);
   static void on_panel_destroyed(GtkWidget* window, gpointer panel);
+  static gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer handler);
   // The panel's window, on the main thread; null for a label that is no panel.
   GtkWindow* panel_window(const std::string& label) const;
   void forget_panel(const std::string& label);

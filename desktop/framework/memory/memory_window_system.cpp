@@ -132,6 +132,7 @@ WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
     std::lock_guard hold(mutex_);
     if (windows_.erase(label) == 0) return fail(no_such_window(label));
     key_handlers_.erase(label);
+    close_request_handlers_.erase(label);
     handlers = closed_handlers_;
   }
   // Outside the lock: a handler may ask about the windows.
@@ -142,6 +143,27 @@ WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
 void MemoryWindowSystem::on_window_closed(ClosedHandler handler) {
   std::lock_guard hold(mutex_);
   closed_handlers_.push_back(std::move(handler));
+}
+
+WindowResult<void> MemoryWindowSystem::on_close_request(const std::string& label, CloseRequestHandler handler) {
+  std::lock_guard hold(mutex_);
+  if (windows_.count(label) == 0) return fail(no_such_window(label));
+  close_request_handlers_[label] = std::move(handler);
+  return {};
+}
+
+WindowResult<void> MemoryWindowSystem::request_close(const std::string& label) {
+  CloseRequestHandler handler;
+  {
+    std::lock_guard hold(mutex_);
+    if (windows_.count(label) == 0) return fail(no_such_window(label));
+    auto found = close_request_handlers_.find(label);
+    if (found != close_request_handlers_.end()) handler = found->second;
+  }
+  // Outside the lock: the handler may ask about the windows.
+  if (!handler) return close(label);
+  handler();
+  return {};
 }
 
 WindowResult<bool> MemoryWindowSystem::is_visible(const std::string& label) {

@@ -31,6 +31,9 @@ class MemoryWindowSystem : public WindowSystem {
   // As the user clicking into a window, or into another one: the panels'
   // handlers hear the change.
   void activate(const std::optional<std::string>& label);
+  // As the user asking to close the window (Alt+F4): its close-request
+  // handler hears it, or, without one, it closes.
+  WindowResult<void> request_close(const std::string& label);
 
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
@@ -44,6 +47,7 @@ class MemoryWindowSystem : public WindowSystem {
   // Also as the user closing the window: the closed handlers hear it.
   WindowResult<void> close(const std::string& label) override;
   void on_window_closed(ClosedHandler handler) override;
+  WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
@@ -73,6 +77,7 @@ class MemoryWindowSystem : public WindowSystem {
   std::map<std::string, Window> windows_;
   std::map<std::string, KeyHandler> key_handlers_;  // per panel
   std::vector<ClosedHandler> closed_handlers_;
+  std::map<std::string, CloseRequestHandler> close_request_handlers_;  // per window
   int created_ = 0;
 };
 
