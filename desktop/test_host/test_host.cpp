@@ -59,8 +59,15 @@ class FakeStartup final : public StartupServices {
       ~Counted() { platform.link_thread_ended(); }
       FakePlatform& platform;
     };
-    auto counted = std::make_shared<Counted>(platform_);
-    StartupServices::start_thread([counted = std::move(counted), body = std::move(body)] { body(); });
+    // Members go in reverse order: the count ends before the body (and the
+    // place it holds among the link threads) is gone, so the count never
+    // runs ahead of the places.
+    struct CountedBody {
+      std::function<void()> body;
+      std::shared_ptr<Counted> counted;
+      void operator()() const { body(); }
+    };
+    StartupServices::start_thread(CountedBody{std::move(body), std::make_shared<Counted>(platform_)});
   }
   void started_up() { started_up_ = true; }
   // Opening at login in memory: the user's autostart folder is left alone.

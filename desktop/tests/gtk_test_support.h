@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -88,6 +90,23 @@ bool spin_until(F done, std::chrono::milliseconds timeout = std::chrono::seconds
 inline void spin_for(std::chrono::milliseconds time) {
   auto until = std::chrono::steady_clock::now() + time;
   spin_until([&] { return std::chrono::steady_clock::now() >= until; }, time + std::chrono::seconds(1));
+}
+
+// Runs a shell command while the main loop keeps turning (the window manager
+// may wait for our windows to answer); gives its standard output.
+inline std::string run(const std::string& command) {
+  auto output = std::async(std::launch::async, [command] {
+    std::string text;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  });
+  spin_until([&] { return output.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+             std::chrono::seconds(60));
+  return output.get();
 }
 
 // Runs `body` as an async function in the page (so it may await) and returns

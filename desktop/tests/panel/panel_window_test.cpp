@@ -46,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::run;
 using testing::run_script;
 using testing::spin_for;
 using testing::spin_until;
@@ -66,22 +67,6 @@ struct Seen {
 std::ostream& operator<<(std::ostream& out, const Seen& seen) {
   return out << "(" << seen.x << ", " << seen.y << ") " << seen.width << " x " << seen.height
              << (seen.viewable ? " viewable" : " not viewable");
-}
-
-// Runs a shell command while the main loop keeps turning (the window manager
-// may wait for our windows to answer); gives its standard output.
-std::string run(const std::string& command) {
-  auto output = std::async(std::launch::async, [command] {
-    std::string text;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-  });
-  spin_until([&] { return output.wait_for(0s) == std::future_status::ready; }, 60s);
-  return output.get();
 }
 
 int field(const std::string& text, const std::string& name) {
@@ -1093,7 +1078,9 @@ TEST_F(ShortcutUnderOpenbox, TheRecorderTakesThePresentShortcutsKeys) {
   WebKitWebView* settings = host->view("settings");
   gtk_widget_grab_focus(GTK_WIDGET(settings));
   const std::string button = R"(document.querySelector('button[aria-label="Change the show or hide shortcut"]'))";
-  ASSERT_TRUE(spin_until([&] { return run_script(settings, "return !!" + button + ";") == true; }, kPatience));
+  // The button takes clicks once the page knows the present shortcut.
+  ASSERT_TRUE(spin_until([&] { return run_script(settings, "return " + button + "?.disabled === false;") == true; },
+                         kPatience));
   run_script(settings, button + ".click(); return true;");
   ASSERT_TRUE(spin_until([&] { return heard_call("pause_toggle_shortcut", {{"paused", true}}); }, kPatience));
 

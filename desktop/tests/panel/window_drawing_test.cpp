@@ -41,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::run;
 using testing::run_script;
 using testing::spin_until;
 using testing::wait_for_bridge;
@@ -54,21 +55,6 @@ struct Colour {
 };
 constexpr Colour kDesktop{0xe6, 0xe9, 0xef};   // light, so that dark leftovers show
 constexpr Colour kBackdrop{0x18, 0x18, 0x1b};  // what a shaped window's page draws on
-
-// Runs a shell command while the main loop keeps turning; gives its output.
-std::string run(const std::string& command) {
-  auto output = std::async(std::launch::async, [command] {
-    std::string text;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-  });
-  spin_until([&] { return output.wait_for(0s) == std::future_status::ready; }, 60s);
-  return output.get();
-}
 
 using Pixbuf = std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>;
 using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
