@@ -635,10 +635,10 @@ TEST_F(PointerUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
 // A link dragged from another application onto the glance: the page reads
 // the link and its text and adds the item. The other application is a
 // process of its own (tests/drag_source_app.cpp), as a browser would be.
-// Disabled while it fails: after the hand rests over the panel the page
-// hears "dragleave" and never "drop", although GTK gives the view its
-// drag-drop; let go at once and the item is added.
-TEST_F(PointerUnderOpenbox, DISABLED_ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
+// The hand rests over the panel a while before it lets go, so that the
+// pointer tick's reports and the page's answers to them come between the
+// drag's entering and its drop.
+TEST_F(PointerUnderOpenbox, ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
   hold_one_item("Water the plants");
   // Adding refreshes the nudges.
   MemoryStatusBar bar(*main_thread);
