@@ -125,7 +125,10 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
 }
 
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
-  static_cast<TranslucentDrawing*>(data)->take_snapshot();
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  const bool echo = self->echo_until_ != 0 && g_get_monotonic_time() <= self->echo_until_;
+  self->echo_until_ = 0;
+  if (!echo) self->take_snapshot();
   return FALSE;
 }
 
@@ -151,18 +154,21 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
   }
   auto* self = static_cast<TranslucentDrawing*>(data);
   g_clear_object(&self->snapshot_);
+  bool changed = true;
   if (image != nullptr) {
-    self->apply(image);
+    changed = self->apply(image);
     cairo_surface_destroy(image);
   }
+  constexpr gint64 kEchoWithin = 200'000;  // microseconds
+  self->echo_until_ = changed ? 0 : g_get_monotonic_time() + kEchoWithin;
   if (self->snapshot_again_) {
     self->snapshot_again_ = false;
     self->take_snapshot();
   }
 }
 
-void TranslucentDrawing::apply(cairo_surface_t* image) {
-  if (!shaped() || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
+bool TranslucentDrawing::apply(cairo_surface_t* image) {
+  if (!shaped() || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   // A picture of the page at another size than the view's is from before a
   // resize: the repaint at the new size brings the next one.
   double scale_x = 1;
@@ -172,12 +178,13 @@ void TranslucentDrawing::apply(cairo_surface_t* image) {
   const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
   if (std::lround(cairo_image_surface_get_width(image) / scale_x) != width ||
       std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
-    return;
+    return true;  // not news either way: the repaint at the new size follows
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   std::vector<ShapeRun> runs = opaque_runs(image, width * scale, height * scale);
-  if (shape_ && *shape_ == runs) return;
+  if (shape_ && *shape_ == runs) return false;
   shape_ = std::move(runs);
   set_x_shape(window_, &*shape_);
+  return true;
 }
 
 }  // namespace tovlane::desktop

@@ -43,7 +43,8 @@ class TranslucentDrawing {
   void follow_screen();
   void take_snapshot();
   // Shapes the window after a picture of the page.
-  void apply(cairo_surface_t* image);
+  // Sets the shape the picture shows; false when it is the one already set.
+  bool apply(cairo_surface_t* image);
   void clear_shape();
   bool shaped() const { return !translucent_; }
 
@@ -54,6 +55,10 @@ class TranslucentDrawing {
   bool translucent_ = false;
   GCancellable* snapshot_ = nullptr;  // the snapshot on its way, if any
   bool snapshot_again_ = false;       // the page drew while it was on its way
+  // Taking a snapshot makes the view draw once more. After a snapshot that
+  // found the shape unchanged, that one draw (within a short while) is not
+  // news: without this the view would snapshot itself for ever at rest.
+  gint64 echo_until_ = 0;  // monotonic microseconds; 0: none expected
   std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
   int width_ = 0;                               // the view's size last seen
   int height_ = 0;

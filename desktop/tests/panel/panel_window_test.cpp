@@ -529,9 +529,15 @@ TEST_F(PointerUnderOpenbox, APressOnThePageDragsThePanelToItsNewAnchor) {
   EXPECT_EQ(got.back(), nlohmann::json::array({"grows-up", true})) << got;
 }
 
+// The pointer fixture's suites that run in desktop sessions of their own, so
+// that each stays short under a loaded machine.
+class WheelUnderOpenbox : public PointerUnderOpenbox {};
+class CloseRequestUnderOpenbox : public PointerUnderOpenbox {};
+class DropUnderOpenbox : public PointerUnderOpenbox {};
+
 // The wheel page closes itself for an item the list does not hold: the app
 // holds a list with the item the wheel opens for.
-TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
+TEST_F(WheelUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({"wheel-open", "wheel-shown"}, 1);
   ASSERT_TRUE(services.create_wheel(*app).ok());
@@ -569,7 +575,7 @@ TEST_F(PointerUnderOpenbox, TheWheelOpensAboveThePanelWithoutTakingTheFocus) {
 // openbox closes the active window on Alt+F4. The panel hides as the toggle
 // shortcut hides it, and the shortcut brings it back, drawn, on every
 // workspace.
-TEST_F(PointerUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnEveryWorkspace) {
+TEST_F(CloseRequestUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnEveryWorkspace) {
   hold_one_item("Water the plants");
   show_backdrop();
   start_tracking({"toggle-hidden"}, 1);
@@ -611,7 +617,7 @@ TEST_F(PointerUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnEveryW
 
 // Alt+F4 on the wheel closes it as the pointer leaving it does: hidden, the
 // focus back on the panel, and open again at the next request.
-TEST_F(PointerUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
+TEST_F(CloseRequestUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({"wheel-shown"}, 1);
   ASSERT_TRUE(services.create_wheel(*app).ok());
@@ -638,7 +644,7 @@ TEST_F(PointerUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
 // The hand rests over the panel a while before it lets go, so that the
 // pointer tick's reports and the page's answers to them come between the
 // drag's entering and its drop.
-TEST_F(PointerUnderOpenbox, ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
+TEST_F(DropUnderOpenbox, ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
   hold_one_item("Water the plants");
   // Adding refreshes the nudges.
   MemoryStatusBar bar(*main_thread);
@@ -703,7 +709,7 @@ TEST_F(PointerUnderOpenbox, ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
 // The wheel takes the focus when the user clicks into it; closed with
 // refocus, it gives the panel the focus back. The page hears the panel's
 // focus back before the wheel's closing, so that it keeps the panel open.
-TEST_F(PointerUnderOpenbox, AWheelThatTookTheFocusReportsThePanelsFocusBackBeforeItsClosing) {
+TEST_F(WheelUnderOpenbox, AWheelThatTookTheFocusReportsThePanelsFocusBackBeforeItsClosing) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({"panel-focus", "wheel-shown"}, 1);
   ASSERT_TRUE(services.create_wheel(*app).ok());
@@ -923,7 +929,7 @@ TEST_F(PointerUnderOpenbox, ATickAtRestAsksTheXServerForThePointerAlone) {
 
 // The page's own mode change (the pointer leaving the panel for the wheel)
 // leaves the wheel above the panel; the wheel stays a panel at every opening.
-TEST_F(PointerUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
+TEST_F(WheelUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({}, 1);
   ASSERT_TRUE(services.create_wheel(*app).ok());
@@ -945,7 +951,7 @@ TEST_F(PointerUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
 
 // The shortcut hides the panel while the wheel is open over it; the wheel
 // closing hands the focus back to a panel that is no longer shown.
-TEST_F(PointerUnderOpenbox, AHiddenPanelStaysHiddenWhenTheWheelHandsTheFocusBack) {
+TEST_F(WheelUnderOpenbox, AHiddenPanelStaysHiddenWhenTheWheelHandsTheFocusBack) {
   const std::string item = hold_one_item("Water the plants");
   show_backdrop();
   start_tracking({}, 1);
