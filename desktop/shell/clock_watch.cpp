@@ -33,8 +33,14 @@ bool ClockWatch::tick(App& app) {
     changed = previous_context_.has_value() && current != previous_context_;
     // A switch by hand may end on the context the schedule picks next: no
     // change of context, but the pages' "Follow the schedule" must go.
-    if (auto preferences = (*list)->preferences()) by_hand = queries::switched_by_hand(*preferences, now);
-    switch_ended = previous_by_hand_.value_or(false) && by_hand == false;
+    // One made and ended between two ticks counts too: the page was told of
+    // it when it began.
+    if (auto preferences = (*list)->preferences()) {
+      by_hand = queries::switched_by_hand(*preferences, now);
+      const auto& until = preferences->context_switch ? preferences->context_switch->until : std::nullopt;
+      const bool ended_since_last_tick = until && previous_tick_ < *until && !(now < *until);
+      switch_ended = by_hand == false && (previous_by_hand_.value_or(false) || ended_since_last_tick);
+    }
     auto waking = (*list)->items_waking_between(previous_tick_, now);
     woke = waking.ok() && !waking->empty();
     previous_tick_ = now;

@@ -103,6 +103,23 @@ TEST_F(ClockWatchTest, ASwitchByHandEndingOnTheActiveContextTellsThePages) {
   EXPECT_EQ(events().size(), 1u);
 }
 
+// The switch is made after one tick and ends before the next, on the
+// context that was active at the first.
+TEST_F(ClockWatchTest, ASwitchByHandMadeAndEndedBetweenTwoTicksTellsThePages) {
+  EXPECT_TRUE(tick());  // 17:46:50, Home
+  with_list([](Tovlane& list) {
+    Uuid work = *list.create_context("Work");
+    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:00", "17:47"}}).ok());
+    ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
+                             model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 20)})
+                    .ok());
+  });
+  EXPECT_TRUE(tick());  // 17:47:00, Home by the schedule again
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 1u);
+}
+
 TEST_F(ClockWatchTest, TheFirstTickNeverCountsAContextChange) {
   with_list([](Tovlane& list) {
     Uuid work = *list.create_context("Work");
