@@ -27,6 +27,18 @@ class ClockWatchTest : public testing::ShellTest {
     app().state().manage(parts->nudges);
   }
 
+  // Work is scheduled until 17:47; Home, switched to by hand, holds until
+  // then, when the schedule turns to Home as well.
+  void work_until_1747_with_home_by_hand() {
+    with_list([](Tovlane& list) {
+      Uuid work = *list.create_context("Work");
+      ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:00", "17:47"}}).ok());
+      ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
+                               model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 20)})
+                      .ok());
+    });
+  }
+
   // Ten seconds on, then one tick.
   bool tick() {
     clock_->advance_seconds(10);
@@ -85,16 +97,8 @@ TEST_F(ClockWatchTest, AScheduleChangeRefreshesTheNudgesAndTellsThePagesWithoutA
   EXPECT_EQ(events().size(), 1u);
 }
 
-// Work is scheduled until 17:47; Home, switched to by hand, holds until then,
-// when the schedule turns to Home as well.
 TEST_F(ClockWatchTest, ASwitchByHandEndingOnTheActiveContextTellsThePages) {
-  with_list([](Tovlane& list) {
-    Uuid work = *list.create_context("Work");
-    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:00", "17:47"}}).ok());
-    ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
-                             model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 20)})
-                    .ok());
-  });
+  work_until_1747_with_home_by_hand();
   EXPECT_TRUE(tick());  // 17:46:50, Home by hand
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(tick());  // 17:47:00, Home by the schedule
@@ -107,13 +111,7 @@ TEST_F(ClockWatchTest, ASwitchByHandEndingOnTheActiveContextTellsThePages) {
 // context that was active at the first.
 TEST_F(ClockWatchTest, ASwitchByHandMadeAndEndedBetweenTwoTicksTellsThePages) {
   EXPECT_TRUE(tick());  // 17:46:50, Home
-  with_list([](Tovlane& list) {
-    Uuid work = *list.create_context("Work");
-    ASSERT_TRUE(list.schedule_context(work, {schedule::Window{{1, 2, 3, 4, 5, 6, 7}, "17:00", "17:47"}}).ok());
-    ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
-                             model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 20)})
-                    .ok());
-  });
+  work_until_1747_with_home_by_hand();
   EXPECT_TRUE(tick());  // 17:47:00, Home by the schedule again
   EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
   EXPECT_TRUE(tick());
