@@ -312,8 +312,11 @@ test("a drop adds an item and shows its position", async () => {
       root.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
     }
   });
+  // The notice shows for 1.8 s: watched for from the drop on, since a loaded
+  // machine may relay the call later than that.
+  const notice = panel.getByText("Added as #2").waitFor();
   await rig.waitForCalls("add_item", { window: "main" });
-  await panel.getByText("Added as #2").waitFor();
+  await notice;
   const added = (await snapshot()).items.find((item) => item.title === "The guide");
   assert.equal(added?.description, "https://example.org/guide");
 });
