@@ -52,9 +52,9 @@ def emit(connection, signal, parameters):
 
 def image_of(hints):
     """The image hint as {"width", "height", "alpha", "pixels"} (pixels in
-    Base64, rows as sent), or None. Clients name it by the server's version
-    of the specification: "image-data", "image_data" or, before they know
-    it, "icon_data"."""
+    Base64, rows as sent), or None. Clients name it after the notification
+    protocol version the server reports: "image-data", "image_data" or,
+    before they know it, "icon_data"."""
     name = next((n for n in ("image-data", "image_data", "icon_data") if n in hints), None)
     if name is None:
         return None
