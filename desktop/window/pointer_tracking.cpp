@@ -75,6 +75,15 @@ bool shown(App& app, const std::string& label) {
   return visible.ok() && *visible;
 }
 
+void report_over(App& app, const std::string& label, std::string_view event, PointerOnce& pointer,
+                 std::optional<PointerAt>& last) {
+  if (!shown(app, label)) {
+    last.reset();
+    return;
+  }
+  report_change(app, event, pointer_over(app.windows(), label, pointer), last);
+}
+
 }  // namespace
 
 WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label) {
@@ -83,11 +92,8 @@ WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& l
 }
 
 void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last) {
-  if (!shown(app, label)) {
-    last.reset();
-    return;
-  }
-  report_change(app, event, pointer_in(app, label), last);
+  PointerOnce pointer(app.windows());
+  report_over(app, label, event, pointer, last);
 }
 
 // Each value is read at most once a tick, and the pointer only while a
@@ -95,13 +101,7 @@ void report_position(App& app, const std::string& label, std::string_view event,
 void PointerTick::tick() {
   PointerOnce pointer(app_.windows());
   // The wheel first, so its report never waits on the panel's work.
-  if (app_.windows().has_window(kWheel)) {
-    if (shown(app_, kWheel)) {
-      report_change(app_, kWheelPointerAtEvent, pointer_over(app_.windows(), kWheel, pointer), wheel_at_);
-    } else {
-      wheel_at_.reset();
-    }
-  }
+  if (app_.windows().has_window(kWheel)) report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
   ++ticks_;
   if (app_.windows().has_window(kMain)) track_main(pointer);
 }
