@@ -472,6 +472,22 @@ TEST_F(DrawingWithoutACompositor, ADraggedRowLeavesNothingBehind) { check_row_dr
 
 TEST_F(DrawingWithoutACompositor, TheWheelShowsOnlyWhatItsPageDraws) { check_wheel("shaped"); }
 
+// Reading the page's shape makes the view draw once more; at rest that draw
+// must not ask for the shape again, or the window would draw for ever.
+TEST_F(DrawingWithoutACompositor, APageAtRestIsNotDrawnAgainAndAgain) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_glance());
+  EXPECT_TRUE(shows_page("main", "shaped-at-rest"));
+  int draws = 0;
+  const gulong counting = g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) -> gboolean {
+                                             ++*static_cast<int*>(n);
+                                             return FALSE;
+                                           }), &draws);
+  testing::spin_for(1s);
+  g_signal_handler_disconnect(view, counting);
+  EXPECT_LE(draws, 5) << "the window kept drawing at rest";
+}
+
 // --- with xcompmgr: translucent windows ------------------------------------------
 
 class DrawingWithACompositor : public WindowDrawing {
