@@ -53,6 +53,9 @@ class WindowSystem {
   // A window without one closes when asked. A missing window is an error.
   virtual WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) = 0;
 
+  // Adds a handler that hears, on the main thread, every time a window is
+  // shown or hidden from now on.
+  virtual void on_shown_or_hidden(std::function<void()> handler) = 0;
   virtual WindowResult<bool> is_visible(const std::string& label) = 0;
   virtual WindowResult<PhysicalPoint> outer_position(const std::string& label) = 0;
   virtual WindowResult<PhysicalSize> outer_size(const std::string& label) = 0;

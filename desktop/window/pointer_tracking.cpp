@@ -75,13 +75,15 @@ bool shown(App& app, const std::string& label) {
   return visible.ok() && *visible;
 }
 
-void report_over(App& app, const std::string& label, std::string_view event, PointerOnce& pointer,
+// Whether the window is shown.
+bool report_over(App& app, const std::string& label, std::string_view event, PointerOnce& pointer,
                  std::optional<PointerAt>& last) {
   if (!shown(app, label)) {
     last.reset();
-    return;
+    return false;
   }
   report_change(app, event, pointer_over(app.windows(), label, pointer), last);
+  return true;
 }
 
 }  // namespace
@@ -93,29 +95,31 @@ WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& l
 
 void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last) {
   PointerOnce pointer(app.windows());
-  report_over(app, label, event, pointer, last);
+  (void)report_over(app, label, event, pointer, last);
 }
 
 // Each value is read at most once a tick, and the pointer only while a
 // window is shown: the tick runs 25 times a second for the life of the app.
 void PointerTick::tick() {
   PointerOnce pointer(app_.windows());
+  bool any_shown = false;
   // The wheel first, so its report never waits on the panel's work.
-  if (app_.windows().has_window(kWheel)) report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
+  if (app_.windows().has_window(kWheel)) any_shown |= report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
   ++ticks_;
-  if (app_.windows().has_window(kMain)) track_main(pointer);
+  if (app_.windows().has_window(kMain)) any_shown |= track_main(pointer);
+  nothing_shown_ = !any_shown;
 }
 
-void PointerTick::track_main(PointerOnce& pointer) {
+bool PointerTick::track_main(PointerOnce& pointer) {
   if (!shown(app_, kMain)) {
     // Hidden: the pointer is no longer over it, and nobody needs telling.
     inside_ = false;
-    return;
+    return false;
   }
   if (ticks_ % kMonitorCheckTicks == 0 &&
       app_.state().state<Placement>().monitors_changed(app_.windows().monitors())) {
     (void)reposition(app_, kMain);
-    return;
+    return true;
   }
   (void)adopt_user_move(app_, kMain, true);
   // One reading serves both reports: "pointer" and "pointer-at" agree.
@@ -126,11 +130,56 @@ void PointerTick::track_main(PointerOnce& pointer) {
     inside_ = inside;
   }
   report_change(app_, kPointerAtEvent, at, panel_at_);
+  return true;
 }
 
-void track_pointer(App& app) {
-  auto tick = std::make_shared<PointerTick>(app);
-  repeat_every(app.timers(), kPointerTickPeriod, [tick] { tick->tick(); });
-}
+namespace {
+
+// Runs the tick every 40 ms. While neither the panel nor the wheel shows, a
+// tick changes nothing but the tick count, so the loop rests, waking the
+// process no more, until a window is shown or hidden; it then counts the
+// ticks it skipped, keeping the monitor check's rhythm, and goes on at its
+// old beat. Main thread.
+class TickLoop : public std::enable_shared_from_this<TickLoop> {
+ public:
+  explicit TickLoop(App& app) : app_(app), tick_(app) {}
+
+  void start() {
+    // The window system keeps the loop while it rests.
+    app_.windows().on_shown_or_hidden([self = shared_from_this()] { self->wake(); });
+    next_after(kPointerTickPeriod);
+  }
+
+ private:
+  using Duration = std::chrono::steady_clock::duration;
+
+  void next_after(Duration delay) {
+    app_.timers().after(std::chrono::ceil<std::chrono::milliseconds>(delay), [self = shared_from_this()] { self->run(); });
+  }
+
+  void run() {
+    tick_.tick();
+    last_tick_ = app_.monotonic_clock().now();
+    resting_ = tick_.nothing_shown();
+    if (!resting_) next_after(kPointerTickPeriod);
+  }
+
+  void wake() {
+    if (!resting_) return;
+    resting_ = false;
+    const Duration since = app_.monotonic_clock().now() - last_tick_;
+    tick_.skip(static_cast<uint32_t>(since / kPointerTickPeriod));
+    next_after(kPointerTickPeriod - since % kPointerTickPeriod);
+  }
+
+  App& app_;
+  PointerTick tick_;
+  MonotonicClock::Instant last_tick_{};
+  bool resting_ = false;
+};
+
+}  // namespace
+
+void track_pointer(App& app) { std::make_shared<TickLoop>(app)->start(); }
 
 }  // namespace tovlane::desktop::window

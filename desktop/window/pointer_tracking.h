@@ -46,19 +46,27 @@ class PointerTick {
  public:
   explicit PointerTick(App& app) : app_(app) {}
   void tick();
+  // Whether the last tick found neither the panel nor the wheel shown: the
+  // ticks after it change nothing but the count until one shows.
+  bool nothing_shown() const { return nothing_shown_; }
+  // Counts ticks that did not run while nothing was shown.
+  void skip(uint32_t ticks) { ticks_ += ticks; }
 
  private:
-  void track_main(PointerOnce& pointer);
+  // Whether the panel is shown.
+  bool track_main(PointerOnce& pointer);
 
   App& app_;
   uint32_t ticks_ = 0;  // wraps
   bool inside_ = false;  // at the last "pointer" sent
   std::optional<PointerAt> panel_at_;  // the last "pointer-at"
   std::optional<PointerAt> wheel_at_;  // the last "wheel-pointer-at"
+  bool nothing_shown_ = false;
 };
 
-// Starts the tick every 40 ms for the life of the process. Main thread,
-// once, after `Placement` is registered.
+// Starts the tick every 40 ms for the life of the process, resting while
+// nothing it looks at is shown. Main thread, once, after `Placement` is
+// registered.
 void track_pointer(App& app);
 
 }  // namespace tovlane::desktop::window

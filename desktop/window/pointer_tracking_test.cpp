@@ -130,6 +130,43 @@ TEST_F(PointerTickTest, AHiddenPanelSkipsTheMonitorCheck) {
   EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
 }
 
+// While neither the panel nor the wheel shows, the tick would change nothing
+// but its count: it sets no timer, so the process is not woken 25 times a
+// second, and a window shown again finds the count and the beat as if it
+// had ticked all along.
+TEST_F(PointerTickTest, WhileNothingShowsTheTickRestsAndKeepsItsCount) {
+  show_glance();
+  ticks(25);  // tick 25 records the monitors' key
+  ticks(5);
+  ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
+  ticks(1);  // tick 31, hidden
+  EXPECT_FALSE(memory->timers->next_due()) << "the tick kept running while nothing shows";
+  ticks(11);  // ticks 32 to 42 rest
+  pointer(PhysicalPoint{930, 40});
+  show_glance();
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1920, 1080}})});
+  ASSERT_TRUE(memory->timers->next_due());
+  EXPECT_LE(*memory->timers->next_due() - memory->uptime->now(), kPointerTickPeriod);
+  ticks(1);  // tick 43
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
+  ticks(6);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+  ticks(1);  // tick 50 looks at the monitors
+  EXPECT_EQ(main().position, (PhysicalPoint{1550, 10}));
+}
+
+TEST_F(PointerTickTest, AShownWheelKeepsTheTickRunningWhileThePanelIsHidden) {
+  ASSERT_TRUE(wheel::create(memory->app).ok());
+  show_glance();
+  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+  ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
+  ticks(2);
+  EXPECT_TRUE(memory->timers->next_due());
+  pointer(PhysicalPoint{930, 50});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "[70,4]"}}));
+}
+
 TEST_F(PointerTickTest, AForeignMoveIsUndoneOnceThePanelRests) {
   show_glance();
   ticks(10);

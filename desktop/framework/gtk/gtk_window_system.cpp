@@ -132,7 +132,11 @@ bool GtkWindowSystem::has_window(const std::string& label) {
 }
 
 WindowResult<void> GtkWindowSystem::create_window(const WindowSpec& spec) {
-  return main_.call([&] { return host_.create(spec); });
+  return main_.call([&]() -> WindowResult<void> {
+    auto created = host_.create(spec);
+    if (created.ok()) shown_.watch(host_.window(spec.label));
+    return created;
+  });
 }
 
 WindowResult<void> GtkWindowSystem::start_user_move(const std::string& label) {
@@ -192,6 +196,10 @@ WindowResult<void> GtkWindowSystem::on_close_request(const std::string& label, C
         static_cast<GConnectFlags>(0));
     return {};
   });
+}
+
+void GtkWindowSystem::on_shown_or_hidden(std::function<void()> handler) {
+  main_.call([&] { shown_.on_change(std::move(handler)); });
 }
 
 WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "desktop/framework/gtk/frame_watch.h"
+#include "desktop/framework/gtk/shown_watch.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/window_system.h"
@@ -31,6 +32,7 @@ class GtkWindowSystem : public WindowSystem {
   void on_window_closed(ClosedHandler handler) override;
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
+  void on_shown_or_hidden(std::function<void()> handler) override;
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
   WindowResult<PhysicalSize> outer_size(const std::string& label) override;
@@ -65,6 +67,7 @@ class GtkWindowSystem : public WindowSystem {
   WebViewHost& host_;
   std::map<std::string, std::unique_ptr<Panel>> panels_;  // main thread only
   FrameWatch frames_;  // the panels' frames; main thread only
+  ShownWatch shown_;  // main thread only
 };
 
 }  // namespace tovlane::desktop

@@ -68,37 +68,62 @@ bool MemoryWindowSystem::has_window(const std::string& label) {
 }
 
 WindowResult<void> MemoryWindowSystem::create_window(const WindowSpec& spec) {
-  std::lock_guard hold(mutex_);
-  if (windows_.count(spec.label) != 0)
-    return fail("a window with the label " + spec.label + " already exists");
-  Window window;
-  window.spec = spec;
-  window.visible = spec.visible;
-  window.focused = spec.visible && spec.focused;
-  window.size = spec.inner_size;
-  window.created = ++created_;
-  windows_.emplace(spec.label, window);
+  {
+    std::lock_guard hold(mutex_);
+    if (windows_.count(spec.label) != 0)
+      return fail("a window with the label " + spec.label + " already exists");
+    Window window;
+    window.spec = spec;
+    window.visible = spec.visible;
+    window.focused = spec.visible && spec.focused;
+    window.size = spec.inner_size;
+    window.created = ++created_;
+    windows_.emplace(spec.label, window);
+  }
+  if (spec.visible) tell_shown_or_hidden();
   return {};
 }
 
+void MemoryWindowSystem::tell_shown_or_hidden() {
+  std::vector<std::function<void()>> handlers;
+  {
+    std::lock_guard hold(mutex_);
+    handlers = shown_handlers_;
+  }
+  // Outside the lock: a handler may ask about the windows.
+  for (const auto& handler : handlers) handler();
+}
+
 WindowResult<void> MemoryWindowSystem::show(const std::string& label) {
-  return with_window<void>(label, [](Window& w) -> WindowResult<void> {
+  bool was_visible = false;
+  auto shown = with_window<void>(label, [&](Window& w) -> WindowResult<void> {
+    was_visible = w.visible;
     w.visible = true;
     return {};
   });
+  if (shown.ok() && !was_visible) tell_shown_or_hidden();
+  return shown;
+}
+
+void MemoryWindowSystem::on_shown_or_hidden(std::function<void()> handler) {
+  std::lock_guard hold(mutex_);
+  shown_handlers_.push_back(std::move(handler));
 }
 
 WindowResult<void> MemoryWindowSystem::hide(const std::string& label) {
   KeyHandler lost_key;
+  bool was_visible = false;
   {
     std::lock_guard hold(mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end()) return fail(no_such_window(label));
     if (found->second.focused && key_handlers_.count(label) != 0) lost_key = key_handlers_[label];
+    was_visible = found->second.visible;
     found->second.visible = false;
     found->second.focused = false;
   }
   if (lost_key) lost_key(false);  // a hidden window is no longer active
+  if (was_visible) tell_shown_or_hidden();
   return {};
 }
 
@@ -128,14 +153,19 @@ void MemoryWindowSystem::activate(const std::optional<std::string>& label) {
 
 WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
   std::vector<ClosedHandler> handlers;
+  bool was_visible = false;
   {
     std::lock_guard hold(mutex_);
-    if (windows_.erase(label) == 0) return fail(no_such_window(label));
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return fail(no_such_window(label));
+    was_visible = found->second.visible;
+    windows_.erase(found);
     key_handlers_.erase(label);
     close_request_handlers_.erase(label);
     handlers = closed_handlers_;
   }
   // Outside the lock: a handler may ask about the windows.
+  if (was_visible) tell_shown_or_hidden();
   for (const ClosedHandler& handler : handlers) handler(label);
   return {};
 }
@@ -248,13 +278,16 @@ void MemoryWindowSystem::set_panel_frame(const std::string& label, LogicalRect f
 }
 
 void MemoryWindowSystem::show_panel(const std::string& label) {
-  std::lock_guard hold(mutex_);
-  auto found = windows_.find(label);
-  if (found == windows_.end() || !found->second.panel) return;
-  // A panel shown already keeps its place in the stacking order.
-  if (found->second.visible) return;
-  found->second.visible = true;
-  ++found->second.raised;
+  {
+    std::lock_guard hold(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end() || !found->second.panel) return;
+    // A panel shown already keeps its place in the stacking order.
+    if (found->second.visible) return;
+    found->second.visible = true;
+    ++found->second.raised;
+  }
+  tell_shown_or_hidden();
 }
 
 bool MemoryWindowSystem::is_key(const std::string& label) {

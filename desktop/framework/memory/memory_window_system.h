@@ -49,6 +49,7 @@ class MemoryWindowSystem : public WindowSystem {
   void on_window_closed(ClosedHandler handler) override;
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
+  void on_shown_or_hidden(std::function<void()> handler) override;
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
   WindowResult<PhysicalSize> outer_size(const std::string& label) override;
@@ -69,6 +70,8 @@ class MemoryWindowSystem : public WindowSystem {
  private:
   template <class T, class F>
   WindowResult<T> with_window(const std::string& label, F task);
+  // Calls the shown-or-hidden handlers; never under the lock.
+  void tell_shown_or_hidden();
 
   std::mutex mutex_;
   std::vector<Monitor> monitors_;
@@ -77,6 +80,7 @@ class MemoryWindowSystem : public WindowSystem {
   std::map<std::string, Window> windows_;
   std::map<std::string, KeyHandler> key_handlers_;  // per panel
   std::vector<ClosedHandler> closed_handlers_;
+  std::vector<std::function<void()>> shown_handlers_;
   std::map<std::string, CloseRequestHandler> close_request_handlers_;  // per window
   int created_ = 0;
 };
