@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
                      drag = context;
                      say("began");
                    }), nullptr);
+  // A drag that nobody took ends with its context.
+  g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { drag = nullptr; }), nullptr);
   g_signal_connect(box, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer) -> gboolean {
                      say("pressed");
                      return FALSE;

@@ -38,6 +38,24 @@ void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
                           YXBanded);
 }
 
+// Shapes the window as the whole of its `width` x `height` (logical points).
+// A drag source in another application (GTK's, for one) keeps the outlines
+// of the windows it has read and reads one again only when told its shape
+// changed. An unshaped window's outline follows its size untold, so after a
+// resize the source would miss the window under the hand and drop beside it.
+void set_x_outline(GtkWindow* window, int width, int height) {
+  if (width <= 0 || height <= 0) {
+    set_x_shape(window, nullptr);
+    return;
+  }
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  XRectangle whole{0, 0, static_cast<unsigned short>(width * scale), static_cast<unsigned short>(height * scale)};
+  XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(native), GDK_WINDOW_XID(native), ShapeBounding, 0, 0, &whole, 1,
+                          ShapeSet, YXBanded);
+}
+
 }  // namespace
 
 TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
@@ -88,7 +106,7 @@ void TranslucentDrawing::follow_screen() {
     }
     snapshot_again_ = false;
     shape_.reset();
-    set_x_shape(window_, nullptr);
+    set_x_outline(window_, width_, height_);
   } else {
     clear_shape();
     take_snapshot();
@@ -118,7 +136,10 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
   if (allocation->width == self->width_ && allocation->height == self->height_) return;
   self->width_ = allocation->width;
   self->height_ = allocation->height;
-  if (!self->shaped()) return;
+  if (!self->shaped()) {
+    set_x_outline(self->window_, self->width_, self->height_);
+    return;
+  }
   // The old shape belongs to the old size.
   self->clear_shape();
   self->take_snapshot();

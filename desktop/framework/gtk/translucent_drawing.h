@@ -6,7 +6,9 @@
 // background, and the web view rendered with hardware acceleration, since
 // WebKitGTK 2.50's software path blends each partial update over the previous
 // frame (a faded text or a moved row would stay behind, and translucent areas
-// would grow darker with every repaint).
+// would grow darker with every repaint). The window's shape is then its
+// whole outline, set again at every size, so that drags from other
+// applications find it after it grew or shrank.
 //
 // Without one, X11 shows an RGBA window's clear pixels black. The view then
 // draws on an opaque backdrop (every update covers what was there) and the

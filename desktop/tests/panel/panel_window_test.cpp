@@ -533,7 +533,96 @@ TEST_F(PointerUnderOpenbox, APressOnThePageDragsThePanelToItsNewAnchor) {
 // that each stays short under a loaded machine.
 class WheelUnderOpenbox : public PointerUnderOpenbox {};
 class CloseRequestUnderOpenbox : public PointerUnderOpenbox {};
-class DropUnderOpenbox : public PointerUnderOpenbox {};
+class DropUnderOpenbox : public PointerUnderOpenbox {
+ protected:
+  void TearDown() override {
+    if (!source_pid.empty()) run("kill " + source_pid);
+    if (!compositor_pid.empty()) run("kill " + compositor_pid);
+    PointerUnderOpenbox::TearDown();
+  }
+  // A glance holding one pinned item, over the desktop; the page notes
+  // every "dragover" it hears.
+  void start_glance() {
+    hold_one_item("Water the plants");
+    // Adding refreshes the nudges.
+    MemoryStatusBar& bar = this->bar.emplace(*main_thread);
+    app->state().manage(std::make_shared<Nudges>(std::vector<IntervalItem>{},
+                                                 *bar.plain_item("nudge-current", "", false),
+                                                 *bar.check_item("nudge-sound", "", true, false),
+                                                 std::make_shared<SystemRandom>(), nullptr));
+    show_backdrop();
+    ASSERT_NO_FATAL_FAILURE(start_tracking({}, 1));
+    ASSERT_EQ(run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
+                               "window.__dragOver = true; }, true); return true;"),
+              true);
+  }
+  // xcompmgr, ended with the test.
+  void start_compositor() {
+    compositor_pid = run("sh -c 'xcompmgr >/dev/null 2>&1 & echo $!'");
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }, kPatience))
+        << "the screen did not become composited: run scripts/setup";
+  }
+  // The other application (tests/drag_source_app.cpp, a process of its own
+  // as a browser would be) offering a link; the hand presses on it and
+  // begins the drag.
+  void begin_link_drag() {
+    source_pid = run(std::string("sh -c \"") + TOVLANE_DRAG_SOURCE +
+                     " 600 100 'text/plain=Guide to the garden' 'text/uri-list=https://example.org/guide' >" +
+                     source_log().string() + " 2>&1 & echo \\$!\"");
+    ASSERT_TRUE(source_said("shown")) << "the source did not show";
+    const Seen from = seen(std::stoul("0" + run("xdotool search --name '^Drag source$'")));
+    run("xdotool mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1");
+    ASSERT_TRUE(source_said("pressed")) << "the source saw no press";
+    run("xdotool mousemove" + at(from.x + 40, from.y + 30));
+    ASSERT_TRUE(source_said("began")) << "no drag began";
+  }
+  // Moves the hand over (x, y) until the page has heard the drag there.
+  bool drag_over(int x, int y) {
+    run_script(view, "window.__dragOver = false; return true;");
+    int step = 0;
+    return spin_until([&] {
+      run("xdotool mousemove" + at(x + step++ % 2, y));
+      return run_script(view, "return window.__dragOver;") == true;
+    }, kPatience);
+  }
+  // The hand rests over the panel a while before it lets go, so that the
+  // pointer tick's reports and the page's answers to them come between the
+  // drag's entering and its drop; the page adds the link's item.
+  void rest_and_drop(int x, int y) {
+    for (int rest = 0; rest < 20; ++rest) {
+      run("xdotool mousemove" + at(x + rest, y + rest % 3));
+      spin_for(std::chrono::milliseconds(100));
+    }
+    const bool accepted = source_said("accepted");
+    run("xdotool mouseup 1");
+    EXPECT_TRUE(accepted) << "the panel did not accept the drag";
+    EXPECT_TRUE(spin_until([&] {
+      return heard_call("add_item", {{"title", "Guide to the garden"}, {"description", "https://example.org/guide"}});
+    }, kPatience));
+    const nlohmann::json snapshot = invoke("snapshot");
+    ASSERT_TRUE(snapshot.contains("items")) << snapshot;
+    ASSERT_EQ(snapshot["items"].size(), 2u) << snapshot;
+    EXPECT_EQ(snapshot["items"][1]["title"], "Guide to the garden");
+    EXPECT_EQ(snapshot["items"][1]["description"], "https://example.org/guide");
+  }
+
+ private:
+  static std::string at(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
+  fs::path source_log() const { return root / "drag-source.out"; }
+  // Whether the source has written `line` (within the patience).
+  bool source_said(const std::string& line) const {
+    return spin_until([&] {
+      std::ifstream in(source_log());
+      for (std::string got; std::getline(in, got);)
+        if (got == line) return true;
+      return false;
+    }, kPatience);
+  }
+
+  std::optional<MemoryStatusBar> bar;
+  std::string source_pid;
+  std::string compositor_pid;
+};
 
 // The wheel page closes itself for an item the list does not hold: the app
 // holds a list with the item the wheel opens for.
@@ -639,71 +728,31 @@ TEST_F(CloseRequestUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
 }
 
 // A link dragged from another application onto the glance: the page reads
-// the link and its text and adds the item. The other application is a
-// process of its own (tests/drag_source_app.cpp), as a browser would be.
-// The hand rests over the panel a while before it lets go, so that the
-// pointer tick's reports and the page's answers to them come between the
-// drag's entering and its drop.
+// the link and its text and adds the item.
 TEST_F(DropUnderOpenbox, ALinkDraggedFromAnotherAppOntoTheGlanceAddsAnItem) {
-  hold_one_item("Water the plants");
-  // Adding refreshes the nudges.
-  MemoryStatusBar bar(*main_thread);
-  app->state().manage(std::make_shared<Nudges>(std::vector<IntervalItem>{}, *bar.plain_item("nudge-current", "", false),
-                                               *bar.check_item("nudge-sound", "", true, false),
-                                               std::make_shared<SystemRandom>(), nullptr));
-  show_backdrop();
-  start_tracking({}, 1);
-  ASSERT_EQ(run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
-                             "window.__dragOver = true; }, true); return true;"),
-            true);
-
-  const fs::path log = root / "drag-source.out";
-  const std::string pid = run(std::string("sh -c \"") + TOVLANE_DRAG_SOURCE +
-                              " 600 100 'text/plain=Guide to the garden' 'text/uri-list=https://example.org/guide' >" +
-                              log.string() + " 2>&1 & echo \\$!\"");
-  auto said = [&](const std::string& line) {
-    return spin_until([&] {
-      std::ifstream in(log);
-      for (std::string got; std::getline(in, got);)
-        if (got == line) return true;
-      return false;
-    }, kPatience);
-  };
-  ASSERT_TRUE(said("shown")) << "the source did not show";
-  const std::string source = run("xdotool search --name '^Drag source$'");
-  const Seen from = seen(std::stoul("0" + source));
-  auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
-
-  run("xdotool mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1");
-  ASSERT_TRUE(said("pressed")) << "the source saw no press";
-  run("xdotool mousemove" + at(from.x + 40, from.y + 30));
-  ASSERT_TRUE(said("began")) << "no drag began";
-  // Into the glance, moving over it until the page has seen the drag.
-  int step = 0;
-  const bool page_saw_it = spin_until([&] {
-    run("xdotool mousemove" + at(1060 + step % 2, 50));
-    ++step;
-    return run_script(view, "return window.__dragOver;") == true;
-  }, kPatience);
-  // A hand rests over the panel a moment before it lets go.
-  for (int rest = 0; rest < 20; ++rest) {
-    run("xdotool mousemove" + at(1060 + rest, 50 + rest % 3));
-    spin_for(std::chrono::milliseconds(100));
-  }
-  const bool accepted = page_saw_it && said("accepted");
-  run("xdotool mouseup 1");
-  EXPECT_TRUE(page_saw_it) << "the page saw no drag";
-  EXPECT_TRUE(accepted) << "the panel did not accept the drag";
-  EXPECT_TRUE(spin_until([&] {
-    return heard_call("add_item", {{"title", "Guide to the garden"}, {"description", "https://example.org/guide"}});
-  }, kPatience));
-  const nlohmann::json snapshot = invoke("snapshot");
-  ASSERT_TRUE(snapshot.contains("items")) << snapshot;
-  ASSERT_EQ(snapshot["items"].size(), 2u) << snapshot;
-  EXPECT_EQ(snapshot["items"][1]["title"], "Guide to the garden");
-  EXPECT_EQ(snapshot["items"][1]["description"], "https://example.org/guide");
+  ASSERT_NO_FATAL_FAILURE(start_glance());
+  ASSERT_NO_FATAL_FAILURE(begin_link_drag());
+  EXPECT_TRUE(drag_over(1060, 50)) << "the page saw no drag";
+  rest_and_drop(1060, 50);
   picture("panel-after-drop", 1000, 40);
-  run("kill " + pid);
+}
+
+// With a compositing manager the window takes no shape from the page's
+// drawing; a drag source in another application must still learn of each
+// new size. Here the panel shrinks to the dot before the drag, the drag
+// comes in over the dot and the panel grows to its glance under the hand.
+TEST_F(DropUnderOpenbox, APanelThatGrowsUnderTheDragTakesTheDropWithACompositor) {
+  ASSERT_NO_FATAL_FAILURE(start_compositor());
+  ASSERT_NO_FATAL_FAILURE(start_glance());
+  set_mode("minimal", 0, 0, true);
+  ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  ASSERT_NO_FATAL_FAILURE(begin_link_drag());
+  ASSERT_TRUE(drag_over(1255, 24)) << "the page saw no drag over the dot";
+  set_mode("glance", 3, 1, false);
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  EXPECT_TRUE(drag_over(1060, 50)) << "the page saw no drag over the grown panel";
+  rest_and_drop(1060, 50);
+  picture("panel-grown-under-a-drag-after-drop", 1000, 40);
 }
 
 // The wheel takes the focus when the user clicks into it; closed with
