@@ -56,6 +56,10 @@ class WindowSystem {
   // Adds a handler that hears, on the main thread, every time a window is
   // shown or hidden from now on.
   virtual void on_shown_or_hidden(std::function<void()> handler) = 0;
+  // Calls `once`, on the main thread, at the first change after this call of
+  // what the pointer tick reads: the pointer moving, a window shown, hidden,
+  // moved or resized, the monitors. A later call replaces one not yet called.
+  virtual void notify_next_change(std::function<void()> once) = 0;
   virtual WindowResult<bool> is_visible(const std::string& label) = 0;
   virtual WindowResult<PhysicalPoint> outer_position(const std::string& label) = 0;
   virtual WindowResult<PhysicalSize> outer_size(const std::string& label) = 0;

@@ -88,6 +88,8 @@ class Placement {
 
   // Records the monitors' key; true when an earlier key differs from it.
   bool monitors_changed(const std::vector<Monitor>& monitors);
+  // Whether a monitors' key has been recorded, so that a later change can be seen.
+  bool knows_monitors() const { return monitor_key_.get().has_value(); }
 
  private:
   MonotonicClock& clock_;

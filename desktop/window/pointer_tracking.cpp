@@ -29,6 +29,7 @@ nlohmann::json payload(const std::optional<PointerAt>& at) {
 class PointerOnce {
  public:
   explicit PointerOnce(WindowSystem& windows) : windows_(windows) {}
+  bool read() const { return read_; }
   std::optional<PhysicalPoint> get() {
     if (!read_) {
       value_ = windows_.pointer_position();
@@ -102,12 +103,22 @@ void report_position(App& app, const std::string& label, std::string_view event,
 // window is shown: the tick runs 25 times a second for the life of the app.
 void PointerTick::tick() {
   PointerOnce pointer(app_.windows());
+  const bool inside_before = inside_;
+  const std::optional<PointerAt> panel_at_before = panel_at_;
+  const std::optional<PointerAt> wheel_at_before = wheel_at_;
+  acted_ = false;
   bool any_shown = false;
   // The wheel first, so its report never waits on the panel's work.
   if (app_.windows().has_window(kWheel)) any_shown |= report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
   ++ticks_;
   if (app_.windows().has_window(kMain)) any_shown |= track_main(pointer);
   nothing_shown_ = !any_shown;
+  // Settled: the pointer stood still since the last tick and nothing was
+  // sent or moved, so the next ticks would do the same until something changes.
+  const bool pointer_still = pointer.read() && pointer.get() == last_pointer_;
+  if (pointer.read()) last_pointer_ = pointer.get();
+  settled_ = nothing_shown_ || (pointer_still && !acted_ && inside_ == inside_before &&
+                                panel_at_ == panel_at_before && wheel_at_ == wheel_at_before);
 }
 
 bool PointerTick::track_main(PointerOnce& pointer) {
@@ -119,9 +130,11 @@ bool PointerTick::track_main(PointerOnce& pointer) {
   if (ticks_ % kMonitorCheckTicks == 0 &&
       app_.state().state<Placement>().monitors_changed(app_.windows().monitors())) {
     (void)reposition(app_, kMain);
+    acted_ = true;
     return true;
   }
   (void)adopt_user_move(app_, kMain, true);
+  acted_ = !stands_where_placed(app_, kMain);
   // One reading serves both reports: "pointer" and "pointer-at" agree.
   const auto at = pointer_over(app_.windows(), kMain, pointer);
   const bool inside = at.ok() ? at->has_value() : inside_;
@@ -137,9 +150,13 @@ namespace {
 
 // Runs the tick every 40 ms. While neither the panel nor the wheel shows, a
 // tick changes nothing but the tick count, so the loop rests, waking the
-// process no more, until a window is shown or hidden; it then counts the
-// ticks it skipped, keeping the monitor check's rhythm, and goes on at its
-// old beat. Main thread.
+// process no more, until a window is shown or hidden. While one shows, it
+// rests too once two ticks in a row found everything settled (the pointer
+// still, nothing sent, the panel where it was put), the second already
+// watching for the next change of the pointer, the windows or the monitors;
+// it still wakes for each look at the monitors (once a second). Woken, it
+// counts the ticks it skipped, keeping the monitor check's rhythm, and goes
+// on at its old beat. Main thread.
 class TickLoop : public std::enable_shared_from_this<TickLoop> {
  public:
   explicit TickLoop(App& app) : app_(app), tick_(app) {}
@@ -153,15 +170,40 @@ class TickLoop : public std::enable_shared_from_this<TickLoop> {
  private:
   using Duration = std::chrono::steady_clock::duration;
 
-  void next_after(Duration delay) {
-    app_.timers().after(std::chrono::ceil<std::chrono::milliseconds>(delay), [self = shared_from_this()] { self->run(); });
+  // The next tick, after `skipping` ticks that change nothing. A wake-up
+  // sets a new one; the one set before it then does nothing.
+  void next_after(Duration delay, uint32_t skipping = 0) {
+    app_.timers().after(std::chrono::ceil<std::chrono::milliseconds>(delay),
+                        [self = shared_from_this(), generation = ++generation_, skipping] {
+                          if (generation != self->generation_) return;
+                          self->tick_.skip(skipping);
+                          self->run();
+                        });
   }
 
   void run() {
+    resting_ = false;
     tick_.tick();
     last_tick_ = app_.monotonic_clock().now();
-    resting_ = tick_.nothing_shown();
-    if (!resting_) next_after(kPointerTickPeriod);
+    if (tick_.nothing_shown()) {
+      resting_ = true;  // until a window shows
+    } else if (!tick_.settled()) {
+      watching_ = false;
+      next_after(kPointerTickPeriod);
+    } else if (!watching_) {
+      // Watched from now on; one more tick sees what changed before.
+      watching_ = true;
+      app_.windows().notify_next_change([self = shared_from_this()] {
+        self->watching_ = false;
+        self->wake();
+      });
+      next_after(kPointerTickPeriod);
+    } else {
+      // Until something changes, or the next look at the monitors.
+      resting_ = true;
+      const uint32_t to_check = kMonitorCheckTicks - tick_.count() % kMonitorCheckTicks;
+      next_after(kPointerTickPeriod * to_check, to_check - 1);
+    }
   }
 
   void wake() {
@@ -175,7 +217,9 @@ class TickLoop : public std::enable_shared_from_this<TickLoop> {
   App& app_;
   PointerTick tick_;
   MonotonicClock::Instant last_tick_{};
+  uint64_t generation_ = 0;
   bool resting_ = false;
+  bool watching_ = false;  // for the next change, while a window shows
 };
 
 }  // namespace

@@ -49,8 +49,13 @@ class PointerTick {
   // Whether the last tick found neither the panel nor the wheel shown: the
   // ticks after it change nothing but the count until one shows.
   bool nothing_shown() const { return nothing_shown_; }
+  // Whether the last tick found nothing shown, or the pointer where the tick
+  // before found it and nothing to send or move: the ticks after it would do
+  // the same until the pointer, a window or the monitors change.
+  bool settled() const { return settled_; }
   // Counts ticks that did not run while nothing was shown.
   void skip(uint32_t ticks) { ticks_ += ticks; }
+  uint32_t count() const { return ticks_; }
 
  private:
   // Whether the panel is shown.
@@ -62,6 +67,9 @@ class PointerTick {
   std::optional<PointerAt> panel_at_;  // the last "pointer-at"
   std::optional<PointerAt> wheel_at_;  // the last "wheel-pointer-at"
   bool nothing_shown_ = false;
+  bool settled_ = false;
+  bool acted_ = false;  // this tick moved the panel, or it is not where it was put
+  std::optional<PhysicalPoint> last_pointer_;  // the last tick's reading
 };
 
 // Starts the tick every 40 ms for the life of the process, resting while

@@ -36,6 +36,11 @@ class PointerTickTest : public testing::PanelFixture {
   void show_glance() { ASSERT_TRUE(show_mode(memory->app, "main", Mode::glance, 3, 1, false).ok()); }
   void pointer(std::optional<PhysicalPoint> at) { memory->windows.set_pointer(at); }
   void ticks(int count) { memory->advance(count * kPointerTickPeriod); }
+  // No tick at the next beat (at most a later look at the monitors).
+  bool tick_rests() {
+    const auto due = memory->timers->next_due();
+    return !due || *due - memory->uptime->now() > kPointerTickPeriod;
+  }
   // The pointer events sent since the last call.
   std::vector<Event> sent() {
     std::vector<Event> all = memory->events.events(), pointer_events;
@@ -140,7 +145,7 @@ TEST_F(PointerTickTest, WhileNothingShowsTheTickRestsAndKeepsItsCount) {
   ticks(5);
   ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
   ticks(1);  // tick 31, hidden
-  EXPECT_FALSE(memory->timers->next_due()) << "the tick kept running while nothing shows";
+  EXPECT_TRUE(tick_rests()) << "the tick kept running while nothing shows";
   ticks(11);  // ticks 32 to 42 rest
   pointer(PhysicalPoint{930, 40});
   show_glance();
@@ -155,16 +160,50 @@ TEST_F(PointerTickTest, WhileNothingShowsTheTickRestsAndKeepsItsCount) {
   EXPECT_EQ(main().position, (PhysicalPoint{1550, 10}));
 }
 
-TEST_F(PointerTickTest, AShownWheelKeepsTheTickRunningWhileThePanelIsHidden) {
+TEST_F(PointerTickTest, AShownWheelIsReportedWhileThePanelIsHidden) {
   ASSERT_TRUE(wheel::create(memory->app).ok());
   show_glance();
   ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
   ASSERT_TRUE(show_mode(memory->app, "main", Mode::hidden, 0, 0, false).ok());
   ticks(2);
-  EXPECT_TRUE(memory->timers->next_due());
   pointer(PhysicalPoint{930, 50});
   ticks(1);
   EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "[70,4]"}}));
+}
+
+// With a window shown and the pointer still, the ticks would repeat the
+// last one: the tick rests too, until the pointer, a window or the monitors
+// change, and then does what it would have done.
+TEST_F(PointerTickTest, AShownPanelWithThePointerStillLetsTheTickRestUntilSomethingChanges) {
+  show_glance();
+  pointer(PhysicalPoint{930, 40});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
+  ticks(24);
+  EXPECT_FALSE(tick_rests()) << "rested before the monitors were first looked at";
+  ticks(3);
+  EXPECT_TRUE(tick_rests()) << "the tick kept running with the pointer still";
+
+  pointer(PhysicalPoint{931, 40});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer-at", "[21,30]"}}));
+  ticks(3);
+  EXPECT_TRUE(tick_rests());
+
+  ASSERT_TRUE(memory->windows.set_position("main", {860, 60}).ok());  // another application moved it
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{860, 60}));
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+  ticks(26);  // to tick 60
+  EXPECT_TRUE(tick_rests());
+
+  // Tick 75 looks at the monitors, as if the tick had never rested.
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1920, 1080}})});
+  ticks(14);
+  EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{1550, 10}));
 }
 
 TEST_F(PointerTickTest, AForeignMoveIsUndoneOnceThePanelRests) {

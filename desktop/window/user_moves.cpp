@@ -56,6 +56,15 @@ WindowResult<void> adopt_user_move(App& app, const std::string& label, bool peri
   return {};
 }
 
+bool stands_where_placed(App& app, const std::string& label) {
+  auto position = app.windows().outer_position(label);
+  if (!position.ok()) return false;
+  const Placement& placement = app.state().state<Placement>();
+  if (placement.is_dragging() || placement.in_quiet_window() || !placement.knows_monitors()) return false;
+  const std::optional<PhysicalPoint> placed = placement.last_placed();
+  return placed && !displaced(*position, *placed);
+}
+
 WindowResult<void> reposition(App& app, const std::string& label) {
   WindowSystem& windows = app.windows();
   auto size = windows.outer_size(label);

@@ -19,6 +19,11 @@ inline constexpr std::string_view kGrowsUpEvent = "grows-up";
 // places the panel. Needs the registered `Placement`.
 WindowResult<void> adopt_user_move(App& app, const std::string& label, bool periodic);
 
+// Whether the panel stands where the program put it, with neither a drag
+// nor a placement of the program's own under way, and the monitors known: a
+// periodic look would change nothing until the panel or the monitors change.
+bool stands_where_placed(App& app, const std::string& label);
+
 // Puts the main panel at its anchored position for its current size.
 WindowResult<void> reposition(App& app, const std::string& label);
 

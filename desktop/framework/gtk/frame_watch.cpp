@@ -32,7 +32,9 @@ void FrameWatch::forget(GtkWindow* window) {
 }
 
 gboolean FrameWatch::on_change(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<Watched*>(data)->frame.reset();
+  auto* watched = static_cast<Watched*>(data);
+  watched->frame.reset();
+  if (watched->owner->changed_) watched->owner->changed_();
   return FALSE;  // the window's own handlers still run
 }
 

@@ -7,6 +7,7 @@
 // round trip. Main thread only.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ class FrameWatch {
   GdkRectangle frame(GtkWindow* window);
   // The program has asked for a move or resize of its own.
   void forget(GtkWindow* window);
+  // Called at every change a watched window tells of.
+  void on_any_change(std::function<void()> handler) { changed_ = std::move(handler); }
 
  private:
   struct Watched {
@@ -39,6 +42,7 @@ class FrameWatch {
   void unwatch(GtkWindow* window);
 
   std::map<GtkWindow*, std::unique_ptr<Watched>> watched_;
+  std::function<void()> changed_;
 };
 
 }  // namespace tovlane::desktop

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // Last: the X11 headers define macros that clash with other headers.
 #include <gdk/gdkx.h>
@@ -202,6 +203,27 @@ void GtkWindowSystem::on_shown_or_hidden(std::function<void()> handler) {
   main_.call([&] { shown_.on_change(std::move(handler)); });
 }
 
+void GtkWindowSystem::notify_next_change(std::function<void()> once) {
+  main_.call([&] {
+    next_change_ = std::move(once);
+    // Without XInput 2 a move would go unheard: the caller hears at once
+    // that something may have changed, and looks again.
+    if (!motion_.available()) return tell_next_change();
+    motion_.arm([this] { tell_next_change(); });
+  });
+}
+
+void GtkWindowSystem::tell_next_change() {
+  if (!next_change_) return;
+  std::function<void()> once = std::exchange(next_change_, nullptr);
+  motion_.disarm();
+  once();
+}
+
+void GtkWindowSystem::on_monitors_changed(GdkScreen*, gpointer self) {
+  static_cast<GtkWindowSystem*>(self)->tell_next_change();
+}
+
 WindowResult<bool> GtkWindowSystem::is_visible(const std::string& label) {
   return with_window<bool>(label, [](GtkWindow* window) -> WindowResult<bool> {
     return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)));
@@ -308,9 +330,14 @@ struct GtkWindowSystem::Panel {
   }
 };
 
-GtkWindowSystem::GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {}
+GtkWindowSystem::GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : main_(main_thread), host_(host) {
+  shown_.on_change([this] { tell_next_change(); });
+  frames_.on_any_change([this] { tell_next_change(); });
+  monitors_handler_ = g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(on_monitors_changed), this);
+}
 
 GtkWindowSystem::~GtkWindowSystem() {
+  g_signal_handler_disconnect(gdk_screen_get_default(), monitors_handler_);
   for (auto& [label, panel] : panels_) {
     g_signal_handler_disconnect(panel->window, panel->active_handler);
     g_signal_handler_disconnect(panel->window, panel->destroy_handler);

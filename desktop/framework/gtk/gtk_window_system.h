@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "desktop/framework/gtk/frame_watch.h"
+#include "desktop/framework/gtk/pointer_motion_watch.h"
 #include "desktop/framework/gtk/shown_watch.h"
 #include "desktop/framework/gtk/web_view_host.h"
 #include "desktop/framework/main_thread.h"
@@ -33,6 +34,7 @@ class GtkWindowSystem : public WindowSystem {
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
   void on_shown_or_hidden(std::function<void()> handler) override;
+  void notify_next_change(std::function<void()> once) override;
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
   WindowResult<PhysicalSize> outer_size(const std::string& label) override;
@@ -58,6 +60,9 @@ class GtkWindowSystem : public WindowSystem {
   // The panel's window, on the main thread; null for a label that is no panel.
   GtkWindow* panel_window(const std::string& label) const;
   void forget_panel(const std::string& label);
+  // Calls the handler waiting for the next change, if any. Main thread.
+  void tell_next_change();
+  static void on_monitors_changed(GdkScreen*, gpointer self);
 
   // Runs `task` with the window on the main thread; a missing label is an error.
   template <class T, class F>
@@ -68,6 +73,9 @@ class GtkWindowSystem : public WindowSystem {
   std::map<std::string, std::unique_ptr<Panel>> panels_;  // main thread only
   FrameWatch frames_;  // the panels' frames; main thread only
   ShownWatch shown_;  // main thread only
+  PointerMotionWatch motion_;  // main thread only
+  std::function<void()> next_change_;  // main thread only
+  gulong monitors_handler_ = 0;
 };
 
 }  // namespace tovlane::desktop

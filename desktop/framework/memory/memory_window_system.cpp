@@ -1,5 +1,7 @@
 #include "desktop/framework/memory/memory_window_system.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,14 +31,21 @@ WindowResult<T> MemoryWindowSystem::with_window(const std::string& label, F task
 }
 
 void MemoryWindowSystem::set_monitors(std::vector<Monitor> monitors, size_t primary) {
-  std::lock_guard hold(mutex_);
-  monitors_ = std::move(monitors);
-  primary_ = primary;
+  {
+    std::lock_guard hold(mutex_);
+    monitors_ = std::move(monitors);
+    primary_ = primary;
+  }
+  tell_next_change();
 }
 
 void MemoryWindowSystem::set_pointer(std::optional<PhysicalPoint> pointer) {
-  std::lock_guard hold(mutex_);
-  pointer_ = pointer;
+  {
+    std::lock_guard hold(mutex_);
+    if (pointer_ == pointer) return;
+    pointer_ = pointer;
+  }
+  tell_next_change();
 }
 
 std::optional<MemoryWindowSystem::Window> MemoryWindowSystem::window(const std::string& label) {
@@ -92,6 +101,21 @@ void MemoryWindowSystem::tell_shown_or_hidden() {
   }
   // Outside the lock: a handler may ask about the windows.
   for (const auto& handler : handlers) handler();
+  tell_next_change();
+}
+
+void MemoryWindowSystem::tell_next_change() {
+  std::function<void()> once;
+  {
+    std::lock_guard hold(mutex_);
+    once = std::exchange(next_change_, nullptr);
+  }
+  if (once) once();
+}
+
+void MemoryWindowSystem::notify_next_change(std::function<void()> once) {
+  std::lock_guard hold(mutex_);
+  next_change_ = std::move(once);
 }
 
 WindowResult<void> MemoryWindowSystem::show(const std::string& label) {
@@ -228,17 +252,21 @@ WindowResult<std::optional<Monitor>> MemoryWindowSystem::current_monitor(const s
 }
 
 WindowResult<void> MemoryWindowSystem::set_size(const std::string& label, LogicalSize size) {
-  return with_window<void>(label, [size](Window& w) -> WindowResult<void> {
+  auto set = with_window<void>(label, [size](Window& w) -> WindowResult<void> {
     w.size = size;
     return {};
   });
+  if (set.ok()) tell_next_change();
+  return set;
 }
 
 WindowResult<void> MemoryWindowSystem::set_position(const std::string& label, PhysicalPoint position) {
-  return with_window<void>(label, [position](Window& w) -> WindowResult<void> {
+  auto set = with_window<void>(label, [position](Window& w) -> WindowResult<void> {
     w.position = position;
     return {};
   });
+  if (set.ok()) tell_next_change();
+  return set;
 }
 
 WindowResult<void> MemoryWindowSystem::start_user_move(const std::string& label) {
@@ -269,12 +297,15 @@ bool MemoryWindowSystem::is_panel(const std::string& label) {
 }
 
 void MemoryWindowSystem::set_panel_frame(const std::string& label, LogicalRect frame) {
-  std::lock_guard hold(mutex_);
-  auto found = windows_.find(label);
-  if (found == windows_.end() || !found->second.panel) return;
-  Window& w = found->second;
-  w.position = {to_physical(frame.x, w.scale), to_physical(frame.y, w.scale)};
-  w.size = {frame.width, frame.height};
+  {
+    std::lock_guard hold(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end() || !found->second.panel) return;
+    Window& w = found->second;
+    w.position = {to_physical(frame.x, w.scale), to_physical(frame.y, w.scale)};
+    w.size = {frame.width, frame.height};
+  }
+  tell_next_change();
 }
 
 void MemoryWindowSystem::show_panel(const std::string& label) {

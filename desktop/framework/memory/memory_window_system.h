@@ -50,6 +50,7 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
 
   void on_shown_or_hidden(std::function<void()> handler) override;
+  void notify_next_change(std::function<void()> once) override;
   WindowResult<bool> is_visible(const std::string& label) override;
   WindowResult<PhysicalPoint> outer_position(const std::string& label) override;
   WindowResult<PhysicalSize> outer_size(const std::string& label) override;
@@ -70,8 +71,10 @@ class MemoryWindowSystem : public WindowSystem {
  private:
   template <class T, class F>
   WindowResult<T> with_window(const std::string& label, F task);
-  // Calls the shown-or-hidden handlers; never under the lock.
+  // Calls the shown-or-hidden handlers, then the next-change one; never
+  // under the lock.
   void tell_shown_or_hidden();
+  void tell_next_change();
 
   std::mutex mutex_;
   std::vector<Monitor> monitors_;
@@ -81,6 +84,7 @@ class MemoryWindowSystem : public WindowSystem {
   std::map<std::string, KeyHandler> key_handlers_;  // per panel
   std::vector<ClosedHandler> closed_handlers_;
   std::vector<std::function<void()>> shown_handlers_;
+  std::function<void()> next_change_;
   std::map<std::string, CloseRequestHandler> close_request_handlers_;  // per window
   int created_ = 0;
 };

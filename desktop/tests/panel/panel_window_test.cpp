@@ -456,10 +456,13 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
   fs::path anchor_file() const { return root / "app.tovlane" / window::kAnchorFileName; }
 };
 
+// Each move comes after a rest, in which the tick rests too: the move wakes it.
 TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
   start_tracking({"pointer", "pointer-at"});
+  spin_for(std::chrono::seconds(1));
   run("xdotool mousemove 930 40");
   EXPECT_EQ(seen_events(2), events({{"pointer", true}, {"pointer-at", {20, 30}}}));
+  spin_for(std::chrono::seconds(1));
   run("xdotool mousemove 100 600");
   EXPECT_EQ(seen_events(4),
             events({{"pointer", true}, {"pointer-at", {20, 30}}, {"pointer", false}, {"pointer-at", nullptr}}));
