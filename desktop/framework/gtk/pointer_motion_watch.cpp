@@ -17,10 +17,12 @@ PointerMotionWatch::PointerMotionWatch() {
   if (display == nullptr) return;
   int event = 0;
   int error = 0;
+  // From 2.1 on, raw motion comes whoever has the pointer grabbed (our own
+  // pop-up lists, another application's drag); 2.0 clients miss it then.
   int major = 2;
-  int minor = 0;
+  int minor = 2;
   if (!XQueryExtension(display, "XInputExtension", &opcode_, &event, &error) ||
-      XIQueryVersion(display, &major, &minor) != Success) {
+      XIQueryVersion(display, &major, &minor) != Success || minor < 1) {
     XCloseDisplay(display);
     return;
   }

@@ -20,7 +20,7 @@ class PointerMotionWatch {
   PointerMotionWatch(const PointerMotionWatch&) = delete;
   PointerMotionWatch& operator=(const PointerMotionWatch&) = delete;
 
-  // Whether moves can be heard (an X display with XInput 2).
+  // Whether moves can be heard (an X display with XInput 2.1 or later).
   bool available() const { return display_ != nullptr; }
   // Calls `moved` at the pointer's next move, once.
   void arm(std::function<void()> moved);
