@@ -410,7 +410,8 @@ void TestHost::route() {
     nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
     std::optional<PhysicalPoint> pointer;
     if (!body.is_discarded() && body.is_object() && read_point(body, pointer)) {
-      windows_.set_pointer(pointer);
+      // On the main thread, where a move wakes the resting pointer tick.
+      on_main([&] { windows_.set_pointer(pointer); });
       return answer_json(res, 200, "{\"ok\":null}");
     }
     answer_error(res, 400, "the body must be {\"x\", \"y\"} in whole pixels, or {\"x\": null, \"y\": null}");
@@ -435,7 +436,7 @@ void TestHost::route() {
     auto monitors = read_monitors(body);
     if (!monitors) return answer_error(res, 400, "the body must be [{name, frame, workArea, scale}] with "
                                                  "frames {x, y, width, height} in whole pixels");
-    windows_.set_monitors(*monitors);
+    on_main([&] { windows_.set_monitors(*monitors); });
     answer_json(res, 200, "{\"ok\":null}");
   });
 

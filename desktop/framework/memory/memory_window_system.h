@@ -1,6 +1,8 @@
 #pragma once
 // A window system held in memory, for tests and the test host: monitors and
 // the pointer are set by the test; windows record what was asked of them.
+// Handlers hear a change on the thread that made it, which stands for the
+// main thread: the test host makes its changes there.
 #include <map>
 #include <mutex>
 
