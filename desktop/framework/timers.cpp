@@ -2,13 +2,6 @@
 
 namespace tovlane::desktop {
 
-void repeat_every(Timers& timers, std::chrono::milliseconds period, std::function<void()> task) {
-  timers.after(period, [&timers, period, task = std::move(task)]() mutable {
-    task();
-    repeat_every(timers, period, std::move(task));
-  });
-}
-
 void TimerQueue::after(std::chrono::milliseconds delay, std::function<void()> task) {
   const MonotonicClock::Instant due = clock_.now() + delay;
   std::lock_guard hold(mutex_);

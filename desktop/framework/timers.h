@@ -20,10 +20,6 @@ class Timers {
   virtual void after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 };
 
-// Calls `task` every `period` on the main thread for as long as the
-// process runs: each run sets the next timer once the task has returned.
-void repeat_every(Timers& timers, std::chrono::milliseconds period, std::function<void()> task);
-
 // Timers kept in a queue on an uptime clock, run by their owner: a test after
 // advancing a manual clock, the test host from its loop.
 class TimerQueue final : public Timers {

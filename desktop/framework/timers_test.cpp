@@ -32,17 +32,5 @@ TEST(TimerQueue, RunsTimersAtTheirInstantsInOrderIncludingThoseSetByTimers) {
   EXPECT_FALSE(timers.next_due());
 }
 
-TEST(TimerQueue, RepeatEveryKeepsItsPeriodForEver) {
-  ManualMonotonicClock clock;
-  TimerQueue timers(clock);
-  int runs = 0;
-  repeat_every(timers, 40ms, [&] { ++runs; });
-  advance(clock, timers, 39ms);
-  EXPECT_EQ(runs, 0);
-  advance(clock, timers, 1ms + 40ms * 99);
-  EXPECT_EQ(runs, 100);
-  EXPECT_TRUE(timers.next_due());
-}
-
 }  // namespace
 }  // namespace tovlane::desktop

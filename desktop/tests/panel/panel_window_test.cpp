@@ -179,6 +179,16 @@ class PanelWindow : public testing::GtkAppTest {
 
   // A list in the app's data folder holding one item, for the page and the
   // wheel to read; gives the item's id.
+  // Opens the wheel for `item` from the active panel, and the user clicks
+  // into it: the wheel has the focus. `wheel` is its X window.
+  void open_wheel_with_the_focus(const std::string& item, unsigned long& wheel) {
+    ASSERT_TRUE(services.create_wheel(*app).ok());
+    activate(panel());
+    EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+    wheel = xid_of(host->window("wheel"));
+    ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+    activate(wheel);
+  }
   std::string hold_one_item(const std::string& title) {
     auto facade = memory_list_opener()(root / "app.tovlane" / "tovlane.db");
     if (!facade.ok()) {
@@ -712,12 +722,8 @@ TEST_F(CloseRequestUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnE
 TEST_F(CloseRequestUnderOpenbox, AltF4ClosesTheWheelAsLeavingItDoes) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({"wheel-shown"}, 1);
-  ASSERT_TRUE(services.create_wheel(*app).ok());
-  activate(panel());
-  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
-  const unsigned long wheel = xid_of(host->window("wheel"));
-  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
-  activate(wheel);
+  unsigned long wheel = 0;
+  ASSERT_NO_FATAL_FAILURE(open_wheel_with_the_focus(item, wheel));
 
   run("xdotool key alt+F4");
   ASSERT_TRUE(spin_until([&] { return host->window("wheel") == nullptr || !seen(wheel).viewable; }, kPatience))
@@ -764,12 +770,8 @@ TEST_F(DropUnderOpenbox, APanelThatGrowsUnderTheDragTakesTheDropWithACompositor)
 TEST_F(WheelUnderOpenbox, AWheelThatTookTheFocusReportsThePanelsFocusBackBeforeItsClosing) {
   const std::string item = hold_one_item("Water the plants");
   start_tracking({"panel-focus", "wheel-shown"}, 1);
-  ASSERT_TRUE(services.create_wheel(*app).ok());
-  activate(panel());
-  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
-  const unsigned long wheel = xid_of(host->window("wheel"));
-  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
-  activate(wheel);
+  unsigned long wheel = 0;
+  ASSERT_NO_FATAL_FAILURE(open_wheel_with_the_focus(item, wheel));
   ASSERT_EQ(seen_events(3), events({{"panel-focus", true}, {"wheel-shown", true}, {"panel-focus", false}}));
 
   EXPECT_EQ(invoke("close_wheel", {{"refocus", true}}), nullptr);
