@@ -164,6 +164,14 @@ class PanelWindow : public testing::GtkAppTest {
         << "the page reported no mode for " << list_rows << " rows";
   }
 
+  // The modes the page reported from the call `from` on.
+  std::vector<std::string> modes_since(size_t from) const {
+    std::vector<std::string> modes;
+    for (size_t at = from; at < calls.size(); ++at)
+      if (calls[at].first == "set_mode") modes.push_back(calls[at].second.value("mode", ""));
+    return modes;
+  }
+
   // Whether the host has answered a call named `name` whose arguments hold `args`.
   bool heard_call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) const {
     auto holds = [&](const nlohmann::json& given) {
@@ -755,10 +763,14 @@ TEST_F(DropUnderOpenbox, APanelThatGrowsUnderTheDragTakesTheDropWithACompositor)
   ASSERT_NO_FATAL_FAILURE(start_glance());
   set_mode("minimal", 0, 0, true);
   ASSERT_TRUE(shows({1242, 10, 28, 28, true}));
+  const size_t before = calls.size();
   ASSERT_NO_FATAL_FAILURE(begin_link_drag());
   ASSERT_TRUE(drag_over(1255, 24)) << "the page saw no drag over the dot";
-  set_mode("glance", 3, 1, false);
-  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  // The page hears the pointer over the dot and asks for its glance, with
+  // the add field under its one item.
+  ASSERT_TRUE(spin_until([&] { return std::ranges::count(modes_since(before), "glance") > 0; }, kPatience))
+      << nlohmann::json(modes_since(before));
+  ASSERT_TRUE(shows({910, 10, 360, 104, true}));
   EXPECT_TRUE(drag_over(1060, 50)) << "the page saw no drag over the grown panel";
   rest_and_drop(1060, 50);
   picture("panel-grown-under-a-drag-after-drop", 1000, 40);
@@ -808,14 +820,6 @@ class PanelEditingUnderOpenbox : public PointerUnderOpenbox {
     // checks do not build: the editor's saving calls are only recorded.
     for (const char* name : {"retitle_item", "describe_item", "move_item_to_context"})
       commands.add(name, Runs::main, [](App&, const Call&) -> CommandResult { return JsonText::null(); });
-  }
-
-  // The modes the page reported from the call `from` on.
-  std::vector<std::string> modes_since(size_t from) const {
-    std::vector<std::string> modes;
-    for (size_t at = from; at < calls.size(); ++at)
-      if (calls[at].first == "set_mode") modes.push_back(calls[at].second.value("mode", ""));
-    return modes;
   }
 
   // The glance, then the top ten from its button and the item's editor from
