@@ -53,7 +53,7 @@ class PointerTick {
   // before found it and nothing to send or move: the ticks after it would do
   // the same until the pointer, a window or the monitors change.
   bool settled() const { return settled_; }
-  // Counts ticks that did not run while nothing was shown.
+  // Counts ticks that did not run while the loop rested.
   void skip(uint32_t ticks) { ticks_ += ticks; }
   uint32_t count() const { return ticks_; }
 
@@ -73,8 +73,8 @@ class PointerTick {
 };
 
 // Starts the tick every 40 ms for the life of the process, resting while
-// nothing it looks at is shown. Main thread, once, after `Placement` is
-// registered.
+// nothing it looks at is shown or nothing it reads changes. Main thread,
+// once, after `Placement` is registered.
 void track_pointer(App& app);
 
 }  // namespace tovlane::desktop::window
