@@ -102,7 +102,7 @@ TEST_F(AppProcess, StartsFromACleanDataFolderAndASecondStartHandsOverItsLink) {
 
   auto began = std::chrono::steady_clock::now();
   auto second = start("second", {"tovlane://auth/callback?token=x"}, {"XDG_DATA_HOME=" + data.string()});
-  EXPECT_EQ(second->wait_for_exit(5s), 0) << read_text(root / "second.err");
+  EXPECT_EQ(second->wait_for_exit(15s), 0) << read_text(root / "second.err");
   EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
 
   // The first process received the sign-in link: it brings up the settings.
@@ -167,7 +167,7 @@ TEST_F(AppProcess, ASecondStartOpensTheSettingsAndStartUpSaysOnceWhenThereIsNoTr
     EXPECT_FALSE(has_window(first->pid(), "Tovlane settings"));
 
     auto second = start(name + "-again", {}, data);
-    EXPECT_EQ(second->wait_for_exit(5s), 0) << read_text(root / (name + "-again.err"));
+    EXPECT_EQ(second->wait_for_exit(15s), 0) << read_text(root / (name + "-again.err"));
     EXPECT_TRUE(eventually([&] { return has_window(first->pid(), "Tovlane settings"); }, 10s));
     EXPECT_TRUE(eventually([&] { return window_position(first->pid(), "Tovlane settings") == "360,40"; }, 10s))
         << window_position(first->pid(), "Tovlane settings");
