@@ -302,6 +302,10 @@ test("a drop adds an item and shows its position", async () => {
   await emptyList();
   await addItems("Existing");
   const panel = await openPanel();
+  // The position shown comes from the list the page holds: its first
+  // snapshot, answered and drawn, holds "Existing".
+  await rig.waitForCalls("snapshot", { window: "main" });
+  await panel.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await rig.fakeEvent("pointer", true);
   await panel.evaluate(() => {
     const data = new DataTransfer();
