@@ -56,7 +56,11 @@ TEST(StoreCrash, EveryReportedWriteSurvivesSigkill) {
   const std::string path = dir.file("tovlane.db");
   std::vector<std::string> reported;
   constexpr std::uint32_t kRuns = 20;
-  for (std::uint32_t run = 0; run < kRuns; ++run) {
+  // A loaded machine may start the writer so slowly that 20 kills all come
+  // before its first write: it then goes on until one write was reported.
+  constexpr std::uint32_t kMostRuns = 200;
+  std::uint32_t run = 0;
+  for (; run < kRuns || (reported.empty() && run < kMostRuns); ++run) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     const pid_t child = fork();
@@ -84,7 +88,7 @@ TEST(StoreCrash, EveryReportedWriteSurvivesSigkill) {
   }
 
   RawDatabase db(path);
-  std::cout << reported.size() << " writes reported over " << kRuns << " kills\n";
+  std::cout << reported.size() << " writes reported over " << run << " kills\n";
   EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
   const auto stored = db.rows("SELECT id FROM pending_commands ORDER BY seq");
   // Every reported row is there, in the order written; at most the one row
@@ -95,7 +99,7 @@ TEST(StoreCrash, EveryReportedWriteSurvivesSigkill) {
   }
   EXPECT_EQ(next, reported.size()) << "missing or out of order: "
                                    << (next < reported.size() ? reported[next] : "");
-  EXPECT_LE(stored.size(), reported.size() + kRuns);
+  EXPECT_LE(stored.size(), reported.size() + run);
   EXPECT_GT(reported.size(), 0u) << "no write finished before a kill; the test proved nothing";
 }
 
