@@ -140,8 +140,9 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
     set_x_outline(self->window_, self->width_, self->height_);
     return;
   }
-  // The old shape belongs to the old size.
-  self->clear_shape();
+  // The old shape stays until a picture at the new size brings the new
+  // one: without any, the window would vanish for a moment and a click
+  // would fall through to the window below.
   self->take_snapshot();
 }
 

@@ -33,6 +33,8 @@
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
+// Last: it brings the X11 headers, whose macros clash with other headers.
+#include "desktop/tests/panel/x_window_shape.h"
 
 extern char** environ;
 
@@ -59,7 +61,16 @@ constexpr Colour kBackdrop{0x18, 0x18, 0x1b};  // what a shaped window's page dr
 using Pixbuf = std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>;
 using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-// What the screen shows in a rectangle of root coordinates.
+// The screen's size in logical points, and points to device pixels.
+GdkRectangle whole_screen() {
+  GdkRectangle monitor{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &monitor);
+  return monitor;
+}
+int screen_scale() { return gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0)); }
+
+// What the screen shows in a rectangle of root coordinates (logical points),
+// in device pixels.
 Pixbuf screen(GdkRectangle area) {
   return Pixbuf(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height),
                 &g_object_unref);
@@ -244,8 +255,9 @@ class WindowDrawing : public testing::GtkAppTest {
                        return TRUE;
                      }), nullptr);
     gtk_widget_show(desktop);
-    ASSERT_TRUE(spin_until([] {
-      Pixbuf middle = screen({640, 400, 1, 1});
+    const GdkRectangle monitor = whole_screen();
+    ASSERT_TRUE(spin_until([&] {
+      Pixbuf middle = screen({monitor.width / 2, monitor.height / 2, 1, 1});
       const Colour c = at(middle.get(), 0, 0);
       return c.r == kDesktop.r && c.g == kDesktop.g && c.b == kDesktop.b;
     }, kPatience));
@@ -312,7 +324,8 @@ class WindowDrawing : public testing::GtkAppTest {
   bool translucent() const { return gdk_screen_is_composited(gdk_screen_get_default()); }
 
   // Waits until the screen shows exactly what the window's page draws over
-  // `under` (what the screen showed there before; by default the desktop).
+  // `under` (what the screen showed there before, in device pixels; by
+  // default the desktop).
   // Keeps the last picture of the screen as `name` among the artefacts, and
   // on failure the picture expected.
   ::testing::AssertionResult shows_page(const std::string& label, const std::string& name,
@@ -327,20 +340,26 @@ class WindowDrawing : public testing::GtkAppTest {
       // which may still change under load.
       if (script("return document.getAnimations().length;", drawn) != 0) return false;
       area = area_of(label);
+      const int scale = screen_scale();
+      const GdkRectangle pixels{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
       Image page = page_picture(drawn);
-      if (!page || cairo_image_surface_get_width(page.get()) != area.width ||
-          cairo_image_surface_get_height(page.get()) != area.height)
+      if (!page || cairo_image_surface_get_width(page.get()) != pixels.width ||
+          cairo_image_surface_get_height(page.get()) != pixels.height)
         return false;
       Pixbuf beneath(nullptr, &g_object_unref);
       if (under == nullptr) {
-        beneath.reset(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, area.width, area.height));
+        beneath.reset(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, pixels.width, pixels.height));
         gdk_pixbuf_fill(beneath.get(), static_cast<guint32>(kDesktop.r << 24 | kDesktop.g << 16 | kDesktop.b << 8 | 0xff));
       } else {
-        beneath.reset(gdk_pixbuf_new_subpixbuf(const_cast<GdkPixbuf*>(under), area.x, area.y, area.width, area.height));
+        beneath.reset(
+            gdk_pixbuf_new_subpixbuf(const_cast<GdkPixbuf*>(under), pixels.x, pixels.y, pixels.width, pixels.height));
       }
       expected = expected_screen(page.get(), beneath.get(), translucent());
       Pixbuf other_side = expected_screen(page.get(), beneath.get(), translucent(), true);
       seen = screen(area);
+      if (!seen || gdk_pixbuf_get_width(seen.get()) != pixels.width ||
+          gdk_pixbuf_get_height(seen.get()) != pixels.height)
+        return false;
       last = difference(seen.get(), expected.get(), other_side.get());
       return last.pixels == 0;
     };
@@ -394,16 +413,18 @@ class WindowDrawing : public testing::GtkAppTest {
         return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
       });)");
     ASSERT_EQ(handles.size(), 3u) << handles;
+    // xdotool moves in device pixels.
     const GdkRectangle panel = area_of("main");
-    const int x = panel.x + handles[0][0].get<int>();
-    const int from = panel.y + handles[0][1].get<int>();
-    const int to = panel.y + handles[2][1].get<int>() + 12;
+    const int scale = screen_scale();
+    const int x = (panel.x + handles[0][0].get<int>()) * scale;
+    const int from = (panel.y + handles[0][1].get<int>()) * scale;
+    const int to = (panel.y + handles[2][1].get<int>() + 12) * scale;
     // Step by step, each move seen by the page before the next, as a hand
     // drags: the drop lands where the page last saw the pointer.
     auto move_to = [&](int y) { run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); };
     move_to(from);
     run("xdotool mousedown 1");
-    move_to(from + 10);
+    move_to(from + 10 * scale);
     ASSERT_TRUE(spin_until([&] { return script("return !!document.querySelector('li.dragging');") == true; },
                            kPatience)) << "no drag began";
     for (int step = 1; step <= 6; ++step) move_to(from + (to - from) * step / 6);
@@ -430,7 +451,7 @@ class WindowDrawing : public testing::GtkAppTest {
     WebKitWebView* wheel = host->view("wheel");
     ASSERT_TRUE(wait_for_bridge(wheel));
     EXPECT_TRUE(shows_page("main", name + "-glance"));
-    Pixbuf before = screen({0, 0, 1280, 800});
+    Pixbuf before = screen(whole_screen());
     ASSERT_EQ(script("return await window.__TOVLANE__.invoke('open_wheel', {id: " + nlohmann::json(ids[0]).dump() +
                      ", x: 100, y: 60});"),
               nullptr);
@@ -440,7 +461,7 @@ class WindowDrawing : public testing::GtkAppTest {
     }, kPatience)) << "the wheel did not draw";
     EXPECT_TRUE(shows_page("wheel", name + "-wheel", before.get()));
     // The whole screen, for the eye.
-    Pixbuf all = screen({0, 0, 1280, 800});
+    Pixbuf all = screen(whole_screen());
     gdk_pixbuf_save(all.get(), (std::string(TOVLANE_ARTEFACTS_DIR) + "/drawing-" + name + "-wheel-screen.png").c_str(),
                     "png", nullptr, nullptr);
   }
@@ -486,6 +507,102 @@ TEST_F(DrawingWithoutACompositor, APageAtRestIsNotDrawnAgainAndAgain) {
   testing::spin_for(1s);
   g_signal_handler_disconnect(view, counting);
   EXPECT_LE(draws, 5) << "the window kept drawing at rest";
+}
+
+// --- the shaped outline as a page changes it ---------------------------------------
+
+// The panel's page hidden behind one opaque box at (40, 30), `width` x 50
+// points, that the test moves: the window's outline must be that box, in
+// the window's device pixels.
+class ShapedOutline : public DrawingWithoutACompositor {
+ protected:
+  void show_box() {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(open_glance());
+    ASSERT_EQ(script(R"(
+      document.getElementById('root').style.display = 'none';
+      const box = document.createElement('div');
+      box.style.cssText = 'position: fixed; left: 40px; top: 30px; width: 100px; height: 50px; background: #c80000;';
+      document.body.appendChild(box);
+      window.__box = (width, colour) => {
+        box.style.width = width + 'px';
+        if (colour) box.style.background = colour;
+      };
+      return true;)"), true);
+    ASSERT_TRUE(outline_becomes(100));
+  }
+
+  // The box's width and colour now, and its width again `gap` ms later by
+  // the page's own timer.
+  void change_box(int width, const char* colour, int gap, int later) {
+    script("window.__box(" + std::to_string(width) + ", '" + colour + "'); setTimeout(() => window.__box(" +
+           std::to_string(later) + "), " + std::to_string(gap) + "); return true;");
+  }
+
+  // Waits a while for the outline of a box `width` points wide. It is read
+  // from the X server alone: a picture of the page would make the view draw
+  // again, which would mend an outline that was lost.
+  ::testing::AssertionResult outline_becomes(int width) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(host->window("main")));
+    const GdkRectangle box{40 * scale, 30 * scale, width * scale, 50 * scale};
+    testing::XShapeMask shape;
+    auto is_box = [&] {
+      shape = testing::x_shape_of(host->window("main"));
+      if (shape.width == 0) return false;
+      for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x) {
+          const bool in_box = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+          if (shape.contains(x, y) != in_box) return false;
+        }
+      return true;
+    };
+    // Long enough for a picture of the page under load; a lost outline
+    // stays lost.
+    if (spin_until(is_box, 3s)) return ::testing::AssertionSuccess();
+    int area = 0;
+    for (bool in : shape.inside) area += in ? 1 : 0;
+    return ::testing::AssertionFailure() << "the outline is not the box " << width << " points wide at scale " << scale
+                                         << ": " << shape.rectangles << " rectangles, " << area << " pixels";
+  }
+
+  // Whether the window is ever mapped without any outline during `time`.
+  bool ever_without_outline(std::chrono::milliseconds time) {
+    GtkWindow* panel = host->window("main");
+    bool without = false;
+    for (const auto until = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < until;) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      without = without || (gtk_widget_get_mapped(GTK_WIDGET(panel)) && testing::x_shape_of(panel).rectangles == 0);
+      g_usleep(500);
+    }
+    return without;
+  }
+};
+
+// The page's own size requests (as its mode changes) resize the window
+// under the pointer: at no moment may the window be without an outline,
+// where a click would fall through to the window below, and once the page
+// rests the outline is what it draws.
+TEST_F(ShapedOutline, AResizeKeepsAnOutlineUntilThePagesNewOneIsKnown) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_glance());
+  GtkWindow* panel = host->window("main");
+  std::string misfit;
+  ASSERT_TRUE(spin_until([&] {
+    return (misfit = testing::shape_misfit(testing::x_shape_of(panel), page_picture(view).get())).empty();
+  }, kPatience)) << misfit;
+  for (const char* mode : {R"({mode: 'glance', rows: 1, captions: 0, compact: false})",
+                           R"({mode: 'glance', rows: 3, captions: 1, compact: false})",
+                           R"({mode: 'topTen', rows: 3, captions: 0, compact: false})",
+                           R"({mode: 'glance', rows: 0, captions: 0, compact: true})",
+                           R"({mode: 'glance', rows: 3, captions: 0, compact: false})"}) {
+    SCOPED_TRACE(mode);
+    script(std::string("window.__TOVLANE__.invoke('set_mode', ") + mode + "); return true;");
+    EXPECT_FALSE(ever_without_outline(1s)) << "the window had no outline while its size changed";
+    EXPECT_TRUE(spin_until([&] {
+      return (misfit = testing::shape_misfit(testing::x_shape_of(panel), page_picture(view).get())).empty();
+    }, kPatience)) << misfit;
+  }
 }
 
 // --- with xcompmgr: translucent windows ------------------------------------------
