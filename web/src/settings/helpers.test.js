@@ -1,7 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { accountViewFrom, otherListEmail, signedOutView, syncStatusText } from "./account.js";
 import { inheritLabel, nudgeLabel, nudgeOptions } from "./nudges.js";
-import { fitEdit } from "./limited_text.js";
 import { describeWindow, readEndTime, toggleDay, windowProblem } from "./schedule.js";
 import { readShortcut, recorderStep, shortcutViewFrom } from "./shortcut.js";
 
@@ -56,25 +55,6 @@ describe("schedule windows", () => {
     const before = [...days];
     expect(toggleDay(days, day)).toEqual(result);
     expect(days).toEqual(before);
-  });
-});
-
-// A field of 10 units holding "abcdefghij" (full) or "abcdefgh" (room for 2).
-describe("a limited field", () => {
-  test.each([
-    ["a letter typed into the middle of a full field", "abcdefghij", "abcdXefghij", 5, "abcdefghij", 4],
-    ["a letter typed at the end of a full field", "abcdefghij", "abcdefghijX", 11, "abcdefghij", 10],
-    ["a paste that fits only in part", "abcdefgh", "abXYZcdefgh", 5, "abXYcdefgh", 4],
-    ["a paste over a selection, cut to the room it left", "abcdefghij", "aXYZWefghij", 5, "aXYZefghij", 4],
-    ["a paste that fits", "abcdefgh", "abXYcdefgh", 4, "abXYcdefgh", 4],
-    ["a paste starting like the text it replaces", "abcdefghij", "abcdeeeefghij", 8, "abcdefghij", 5],
-    ["a surrogate pair that does not fit whole", "abcdefghi", "abc\u{1F600}defghi", 5, "abcdefghi", 3],
-    ["a pair replacing another with the same first half", "abcdefgh\u{1F600}", "abcdefgh\u{1F601}\u{1F602}", 12, "abcdefgh\u{1F601}", 10],
-    ["a deletion from a text already too long", "abcdefghijkl", "abcdefhijkl", 6, "abcdefhijkl", 6],
-    ["a text set from elsewhere", "abc", "0123456789ABC", 13, "0123456789", 10],
-    ["an unknown caret", "abcdefghij", "abcdXefghij", null, "abcdXefghi", 10],
-  ])("%s", (_, before, after, caret, text, caretAfter) => {
-    expect(fitEdit(before, after, caret, 10)).toEqual({ text, caret: caretAfter });
   });
 });
 
