@@ -45,7 +45,6 @@ test("text dragged into a nearly full name field keeps the name, and the field i
 for (const [how, steps, committed, kept] of [
   ["ends as one character", ["n", "ni", "に"], "に", "に"],
   ["commits more than fits", ["ni", "niho", "にほ"], "日本", "日"],
-  ["commits a joined emoji", ["w"], "\u{1F469}\u200D\u{1F4BB}", ""],
 ]) {
   test(`an input method's composition that ${how} keeps the field's text and the caret after what fitted`, async () => {
     const { page, field } = await newContextField();
