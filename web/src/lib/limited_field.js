@@ -1,5 +1,5 @@
 // Text fields that hold at most a number of UTF-16 code units. A field says
-// so with `limitedField(units, setText)`; one watcher per page (started by
+// so with `limitedField(units, text, setText)`; one watcher per page (started by
 // `mountPage`) refuses, before the engine applies it, whatever an insertion
 // would add past the limit, so the field's own undo keeps working and the
 // caret stays where the user left it. An input method's composition may run
@@ -49,40 +49,41 @@ function fitBeforeInput(event) {
   if (kept !== "") replaceRange(field, start, end, kept);
 }
 
-// Starts the watcher on `root` (a document); returns its stop.
-export function watchFieldLimits(root) {
-  // Each composing field's text and selection when its composition began.
-  const composing = new WeakMap();
-  // A drop into a limited field that cannot take all of it: a move from
-  // another field then leaves the text where it came from, so the part cut
-  // off is not lost.
-  let cutDrop = null;
+// A drop into a limited field that cannot take all of it: a move from
+// another field then leaves the text where it came from (the drag's
+// deletion comes before the insertion), so the part cut off is not lost.
+function dropGuard() {
+  let cutInto = null;
   const onDrop = (event) => {
     const field = event.target;
     const units = limitOf(field);
     const text = event.dataTransfer?.getData("text/plain") ?? "";
-    cutDrop = units !== null && field.value.length + asInserted(field, text).length > units ? field : null;
+    cutInto = units !== null && field.value.length + asInserted(field, text).length > units ? field : null;
   };
   const onBeforeInput = (event) => {
-    if (event.inputType === "deleteByDrag") {
-      if (cutDrop !== null && cutDrop !== event.target) event.preventDefault();
-      return;
-    }
-    if (event.inputType === "insertFromDrop") cutDrop = null;
-    fitBeforeInput(event);
+    if (event.inputType === "deleteByDrag" && cutInto !== null && cutInto !== event.target) event.preventDefault();
+    if (event.inputType === "insertFromDrop") cutInto = null;
   };
-  const onDragEnd = () => {
-    cutDrop = null;
-  };
-  const onCompositionStart = (event) => {
+  return [
+    ["drop", onDrop],
+    ["beforeinput", onBeforeInput],
+    ["dragend", () => (cutInto = null)],
+  ];
+}
+
+// An input method's composition may show more than fits; what it commits
+// is cut when it ends, as an insertion into the text it started from.
+function compositionJudge() {
+  const started = new WeakMap(); // field → its text and selection when the composition began
+  const onStart = (event) => {
     const field = event.target;
-    if (limitOf(field) !== null) composing.set(field, { value: field.value, start: field.selectionStart, end: field.selectionEnd });
+    if (limitOf(field) !== null) started.set(field, { value: field.value, start: field.selectionStart, end: field.selectionEnd });
   };
-  const onCompositionEnd = (event) => {
+  const onEnd = (event) => {
     const field = event.target;
     const units = limitOf(field);
-    const before = composing.get(field);
-    composing.delete(field);
+    const before = started.get(field);
+    started.delete(field);
     if (units === null || field.value.length <= units) return;
     const { value } = field;
     const head = before?.value.slice(0, before.start) ?? null;
@@ -92,17 +93,18 @@ export function watchFieldLimits(root) {
       const kept = fitInsertion(value, head.length, committedEnd, value.slice(head.length, committedEnd), units);
       replaceRange(field, head.length + kept.length, committedEnd, "");
     } else {
-      const fitted = fitChange(before?.value ?? "", value, units);
-      replaceRange(field, 0, value.length, fitted.text);
+      replaceRange(field, 0, value.length, fitChange(before?.value ?? "", value, units).text);
     }
   };
-  const listeners = [
-    ["drop", onDrop],
-    ["dragend", onDragEnd],
-    ["beforeinput", onBeforeInput],
-    ["compositionstart", onCompositionStart],
-    ["compositionend", onCompositionEnd],
+  return [
+    ["compositionstart", onStart],
+    ["compositionend", onEnd],
   ];
+}
+
+// Starts the watcher on `root` (a document); returns its stop.
+export function watchFieldLimits(root) {
+  const listeners = [["beforeinput", fitBeforeInput], ...dropGuard(), ...compositionJudge()];
   for (const [type, listener] of listeners) root.addEventListener(type, listener, true);
   return () => {
     for (const [type, listener] of listeners) root.removeEventListener(type, listener, true);
