@@ -155,9 +155,11 @@ test("a window ending at 24:00 shows its end, and 24:00 can be typed again", asy
 
   // Typed as the user types: an end that is no time is a problem, not sent.
   let before = rig.callsOf("schedule_context", "settings").length;
-  for (const typed of ["", "25:00", "24:30"]) {
+  await end.fill("");
+  await late.getByText("Give a start and an end time.").waitFor();
+  for (const typed of ["25:00", "24:30"]) {
     await end.fill(typed);
-    await late.getByText("Give a start and an end time.").waitFor();
+    await late.getByText("Give the end as a time, such as 17:30.").waitFor();
   }
   await end.blur();
   assert.equal(await end.inputValue(), "24:30");
@@ -173,6 +175,49 @@ test("a window ending at 24:00 shows its end, and 24:00 can be typed again", asy
   assert.deepEqual((await storedContext("Late")).schedule, [{ days: [5], start: "22:00", end: "24:00" }]);
   assert.equal(await end.inputValue(), "24:00");
 });
+
+// An end as a user enters it: 12-hour text as the start field shows it in
+// such a locale, or pasted with a space. Each reads as the time it names, or
+// is refused with its own problem; never stored as another time.
+for (const [how, text, stored] of [
+  ["typed", "5:30 PM", "17:30"],
+  ["typed", "12:15 AM", "00:15"],
+  ["typed", "12:15 PM", "12:15"],
+  ["pasted", " 07:05", "07:05"],
+  ["pasted", "5:30 PM", "17:30"],
+  ["typed", "25:00", null],
+  ["typed", "12:60", null],
+  ["typed", "noon", null],
+  ["typed", "7:5", null],
+]) {
+  test(`an end ${how} as ${JSON.stringify(text)} is ${stored ? `stored as ${stored}` : "refused"}`, async () => {
+    const name = `${how} ${text}`;
+    await createContext(name, [{ days: [1], start: "09:00", end: "17:00" }]);
+    const page = await openSettings();
+    const card = page.getByRole("group", { name });
+    const end = card.getByLabel("End time");
+    const before = rig.callsOf("schedule_context", "settings").length;
+    await end.click({ clickCount: 3 });
+    await page.keyboard.press("Delete");
+    if (how === "typed") await page.keyboard.type(text);
+    else await page.keyboard.insertText(text);
+    await page.keyboard.press("Tab");
+    if (stored) {
+      assert.equal((await sentAfter("schedule_context", before)).args.schedule[0].end, stored);
+      assert.equal(await end.inputValue(), stored);
+      assert.equal(await end.getAttribute("aria-invalid"), "false");
+      return;
+    }
+    const problem = card.getByText("Give the end as a time, such as 17:30.");
+    await problem.waitFor();
+    assert.equal(await end.inputValue(), text, "the typed text stays to be mended");
+    assert.equal(await end.getAttribute("aria-invalid"), "true");
+    assert.equal(await end.getAttribute("aria-describedby"), await problem.getAttribute("id"));
+    // A round trip of the page's own, after its commit would have gone.
+    await page.evaluate(() => window.__TOVLANE__.invoke("snapshot", {}));
+    assert.equal(rig.callsOf("schedule_context", "settings").length, before);
+  });
+}
 
 // The caret as [start, end].
 const caretOf = (field) => field.evaluate((input) => [input.selectionStart, input.selectionEnd]);

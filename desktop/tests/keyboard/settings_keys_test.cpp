@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         // hour, minute, AM/PM: 2:03 PM
         TypedTime{"en_US.UTF-8", "Start time", {"2", "Tab", "3", "Tab", "p", "Tab"}, "14:03", "17:30"},
         // the end is typed as 24-hour text, whatever the locale's clock
-        TypedTime{"en_GB.UTF-8", "End time", {"ctrl+a", "1", "8", "colon", "0", "4", "Tab"}, "09:00", "18:04"}),
+        TypedTime{"en_GB.UTF-8", "End time", {"ctrl+a", "1", "8", "colon", "0", "4", "Tab"}, "09:00", "18:04"},
+        // or as the start field beside it shows times in this locale
+        TypedTime{"en_US.UTF-8", "End time", {"ctrl+a", "5", "colon", "4", "5", "space", "P", "M", "Tab"}, "09:00",
+                  "17:45"}),
     [](const auto& info) {
       std::string field = info.param.field;
       return std::string(info.param.lang).substr(0, 5) + "_" + field.substr(0, field.find(' '));

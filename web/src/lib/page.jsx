@@ -2,6 +2,7 @@
 // element, inside the one error boundary that all pages share.
 import { Component } from "react";
 import { createRoot } from "react-dom/client";
+import { watchFieldLimits } from "./limited_field.js";
 
 // A failing drawing leaves a quiet message instead of a blank or broken
 // window; React reports the error itself. `message` replaces the whole
@@ -31,6 +32,7 @@ export class ErrorBoundary extends Component {
 }
 
 export function mountPage(element) {
+  watchFieldLimits(document);
   createRoot(document.getElementById("root")).render(
     <ErrorBoundary>{element}</ErrorBoundary>,
   );

@@ -12,8 +12,9 @@ const isHigh = (unit) => unit >= 0xd800 && unit <= 0xdbff;
 const isLow = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
 
 // The first `units` UTF-16 code units of `text`, one fewer when the cut would
-// leave the first half of a surrogate pair behind. Field limits go through this
-// rather than through `maxlength`, which engines apply differently to a paste.
+// leave the first half of a surrogate pair behind. Text fields limit what is
+// typed through `limitedField` (limited_field.js) instead, which cuts only an
+// insertion and only at a grapheme boundary.
 export function cutToUnits(text, units) {
   if (text.length <= units) return text;
   const end = units > 0 && isHigh(text.charCodeAt(units - 1)) && isLow(text.charCodeAt(units)) ? units - 1 : units;

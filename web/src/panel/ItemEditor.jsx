@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
 import { cutToUnits, limits } from "../lib/text.js";
-import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing, limitedChange } from "./controls.jsx";
+import { limitedField } from "../lib/limited_field.js";
+import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing } from "./controls.jsx";
 import { NextActionEditor } from "./NextActionEditor.jsx";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
@@ -81,7 +82,7 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
         type="text"
         aria-label="Title"
         value={title}
-        onChange={limitedChange(setTitle, limits.title)}
+        {...limitedField(limits.title, title, setTitle)}
         onKeyDown={onTitleKeyDown}
         className={`${field} px-2 py-1 text-[13px] font-medium text-zinc-50`}
       />

@@ -5,7 +5,8 @@ import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-
 import { useEffect, useState } from "../lib/react_hooks.js";
 import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
-import { CheckButton, EDITING_AREA, FIELD_RING, FOCUS_RING, limitedChange } from "./controls.jsx";
+import { limitedField } from "../lib/limited_field.js";
+import { CheckButton, EDITING_AREA, FIELD_RING, FOCUS_RING } from "./controls.jsx";
 import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
@@ -59,7 +60,7 @@ function ActionRow({ itemId, action, ops }) {
         type="text"
         aria-label="Next action"
         value={text}
-        onChange={limitedChange(setText, limits.nextAction)}
+        {...limitedField(limits.nextAction, text, setText)}
         onBlur={onBlur}
         onKeyDown={onKeyDown}
         className={`min-w-0 flex-1 rounded bg-transparent px-1 py-0.5 text-xs focus:bg-black/20 ${FIELD_RING} ${textLook}`}
@@ -95,7 +96,7 @@ function AddActionField({ itemId, ops }) {
       aria-label="Add a next action"
       placeholder="Add a next action…"
       value={text}
-      onChange={limitedChange(setText, limits.nextAction)}
+      {...limitedField(limits.nextAction, text, setText)}
       onKeyDown={onKeyDown}
       className={`ml-9 rounded bg-black/20 px-1 py-0.5 text-xs text-zinc-200 placeholder:text-zinc-500 ${FIELD_RING}`}
     />

@@ -2,7 +2,8 @@
 import { useRef, useState } from "../lib/react_hooks.js";
 import { actionProgress } from "../lib/actions.js";
 import { CheckIcon, ChevronIcon, WheelIcon } from "../lib/icons.jsx";
-import { cutToUnits, limits } from "../lib/text.js";
+import { limitedField } from "../lib/limited_field.js";
+import { limits } from "../lib/text.js";
 import { openWheelAt, WHEEL_SPOT } from "./use_wheel_hover.js";
 
 // The orange ring that every control shows when the keyboard reaches it.
@@ -24,9 +25,6 @@ export function IconButton({ label, onClick, active = false, children, className
     </button>
   );
 }
-
-// A text field's change handler that keeps at most `units` UTF-16 units.
-export const limitedChange = (setText, units) => (event) => setText(cutToUnits(event.target.value, units));
 
 // Marks an area where the focus stays part of the editing, whatever it lands
 // on (the item editor, with its buttons between its fields).
@@ -67,7 +65,7 @@ export function AddField({ onAdd, onEditing, inputRef }) {
       value={text}
       placeholder="Add an item…"
       aria-label="Add an item"
-      onChange={limitedChange(setText, limits.title)}
+      {...limitedField(limits.title, text, setText)}
       onKeyDown={onKeyDown}
       {...editingHandlers(onEditing)}
       className={`w-full rounded-md bg-white/5 px-2.5 py-1.5 text-[13px] text-zinc-100 placeholder:text-zinc-500 focus:bg-white/10 ${FIELD_RING}`}

@@ -3,8 +3,8 @@
 import { useState } from "../lib/react_hooks.js";
 import { colourClass, colourNames } from "../lib/colours.js";
 import { recolourContext, removeContext, renameContext, setContextNudge } from "../lib/commands.js";
+import { limitedField } from "../lib/limited_field.js";
 import { limits } from "../lib/text.js";
-import { limitedChange } from "./limited_text.js";
 import { inheritLabel } from "./nudges.js";
 import { NudgeSelect } from "./NudgeSelect.jsx";
 import { ScheduleEditor } from "./ScheduleEditor.jsx";
@@ -27,7 +27,7 @@ function NameField({ context, attempt }) {
       aria-label="Context name"
       className="min-w-0 flex-1 rounded-md bg-transparent px-1 py-0.5 text-[14px] font-medium text-zinc-100 focus:bg-black/30"
       value={text}
-      onChange={(event) => setTyped({ stored: context.name, text: limitedChange(event, text, limits.contextName) })}
+      {...limitedField(limits.contextName, text, (typedText) => setTyped({ stored: context.name, text: typedText }))}
       onKeyDown={(event) => {
         if (event.key === "Enter") event.currentTarget.blur();
       }}

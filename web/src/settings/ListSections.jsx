@@ -2,9 +2,9 @@
 // new items go, and the export. Each control goes through `attempt`.
 import { useRef, useState } from "../lib/react_hooks.js";
 import { createContext, setNewItems, setNudgeInterval, setNudgeSound } from "../lib/commands.js";
+import { limitedField } from "../lib/limited_field.js";
 import { limits } from "../lib/text.js";
 import { ContextCard } from "./ContextCard.jsx";
-import { limitedChange } from "./limited_text.js";
 import { exportList } from "./host.js";
 import { NudgeSelect } from "./NudgeSelect.jsx";
 import { fieldClass, greyTextClass, mainButtonClass, quietButtonClass, TickRow } from "./ui.jsx";
@@ -25,7 +25,7 @@ function NewContextField({ attempt }) {
         className={`${fieldClass} min-w-0 flex-1`}
         placeholder="New context, such as Work"
         value={name}
-        onChange={(event) => setName(limitedChange(event, name, limits.contextName))}
+        {...limitedField(limits.contextName, name, setName)}
       />
       <button type="submit" className={mainButtonClass}>
         Add

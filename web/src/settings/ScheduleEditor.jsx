@@ -1,8 +1,8 @@
 // A context's weekly hours. Edits go to a working copy; a commit sends the
 // whole copy, and only while every window in it is valid.
-import { useState } from "../lib/react_hooks.js";
+import { useId, useState } from "../lib/react_hooks.js";
 import { scheduleContext } from "../lib/commands.js";
-import { copyWindows, defaultWindow, describeWindow, readEndTime, toggleDay, weekDays, windowProblem } from "./schedule.js";
+import { copyWindows, defaultWindow, describeWindow, endUnreadable, readEndTime, toggleDay, weekDays, windowProblem } from "./schedule.js";
 import { fieldClass, quietButtonClass } from "./ui.jsx";
 
 function DayButton({ day, on, onToggle }) {
@@ -34,33 +34,38 @@ function TimeField({ label, value, onChange, onBlur }) {
 }
 
 // A text field rather than a time field: no engine's time field holds 24:00,
-// the end of a day. It shows what is typed; the window gets the time that
-// reads as, or "" (no end yet) while it reads as none. Whenever the window's
-// end changes from elsewhere, the field takes it.
-function EndTimeField({ value, onChange, onBlur }) {
+// the end of a day. It shows what is typed, whole; the window gets the time
+// that reads as (a 12-hour time too, as the start field beside it may show
+// one), or the typed text itself while it reads as no time, so that the
+// window has a problem and is never stored with another time. Whenever the
+// window's end changes from elsewhere, the field takes it.
+function EndTimeField({ value, onChange, onBlur, problemId }) {
   const [typed, setTyped] = useState({ value, text: value });
   let text = typed.text;
   if (typed.value !== value) {
     text = value;
     setTyped({ value, text });
   }
+  const unreadable = problemId !== null;
   return (
     <input
       type="text"
       inputMode="numeric"
       aria-label="End time"
+      aria-invalid={unreadable}
+      aria-describedby={unreadable ? problemId : undefined}
       placeholder="HH:MM"
-      size={5}
-      maxLength={5}
+      size={8}
       className={fieldClass}
       value={text}
       onChange={(event) => {
-        const end = readEndTime(event.target.value) ?? "";
-        setTyped({ value: end, text: event.target.value });
+        const typedText = event.target.value;
+        const end = readEndTime(typedText) ?? typedText.trim();
+        setTyped({ value: end, text: typedText });
         onChange(end);
       }}
       onBlur={() => {
-        // A time typed as 9:30 shows as the window holds it, 09:30.
+        // A time typed as 9:30 or 5:30 PM shows as the window holds it.
         if (value !== "") setTyped({ value, text: value });
         onBlur();
       }}
@@ -72,6 +77,7 @@ function EndTimeField({ value, onChange, onBlur }) {
 // it and commits, `onCommit` commits it as it stands.
 function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
   const problem = windowProblem(window);
+  const lineId = useId();
   return (
     <div className="flex flex-col gap-1.5 rounded-md bg-black/25 p-2">
       <div className="flex flex-wrap items-center gap-2">
@@ -88,13 +94,18 @@ function WindowBlock({ window, onEdit, onCommitWith, onCommit, onRemove }) {
         <div className="flex flex-1 items-center gap-2">
           <TimeField label="Start time" value={window.start} onChange={(start) => onEdit({ ...window, start })} onBlur={onCommit} />
           <span className="text-zinc-400">to</span>
-          <EndTimeField value={window.end} onChange={(end) => onEdit({ ...window, end })} onBlur={onCommit} />
+          <EndTimeField
+            value={window.end}
+            onChange={(end) => onEdit({ ...window, end })}
+            onBlur={onCommit}
+            problemId={endUnreadable(window) ? lineId : null}
+          />
           <button type="button" aria-label="Remove these hours" className={`${quietButtonClass} ml-auto`} onClick={onRemove}>
             ×
           </button>
         </div>
       </div>
-      <p className={`m-0 text-xs ${problem ? "text-amber-400" : "text-zinc-400"}`}>{problem ?? describeWindow(window)}</p>
+      <p id={lineId} className={`m-0 text-xs ${problem ? "text-amber-400" : "text-zinc-400"}`}>{problem ?? describeWindow(window)}</p>
     </div>
   );
 }

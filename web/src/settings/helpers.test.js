@@ -1,7 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { accountViewFrom, otherListEmail, signedOutView, syncStatusText } from "./account.js";
 import { inheritLabel, nudgeLabel, nudgeOptions } from "./nudges.js";
-import { fitEdit } from "./limited_text.js";
 import { describeWindow, readEndTime, toggleDay, windowProblem } from "./schedule.js";
 import { readShortcut, recorderStep, shortcutViewFrom } from "./shortcut.js";
 
@@ -15,6 +14,8 @@ describe("schedule windows", () => {
     ["no days comes first", hours([], "", "09:00"), "Pick at least one day."],
     ["an empty start", hours([1], "", "17:30"), "Give a start and an end time."],
     ["an empty end", hours([1], "09:00", ""), "Give a start and an end time."],
+    ["an end that reads as no time", hours([1], "09:00", "25:00"), "Give the end as a time, such as 17:30."],
+    ["an unreadable end before the days", hours([], "09:00", "noon"), "Give the end as a time, such as 17:30."],
     ["the same start and end", hours([1], "09:00", "09:00"), "The start and end times are the same."],
     ["a day's hours", hours([1, 2], "09:00", "17:30"), null],
     ["overnight", hours([5], "22:00", "06:00"), null],
@@ -37,12 +38,29 @@ describe("schedule windows", () => {
     ["23:59", "23:59"],
     ["9:30", "09:30"],
     [" 07:05 ", "07:05"],
+    ["5:30 PM", "17:30"],
+    ["05:30 pm", "17:30"],
+    ["5:30PM", "17:30"],
+    ["5:30 p.m.", "17:30"],
+    ["12:15 AM", "00:15"],
+    ["12:00 PM", "12:00"],
+    ["12:45 pm", "12:45"],
+    ["11:59 PM", "23:59"],
+    ["9:00 AM", "09:00"],
+    [" 7:05 am ", "07:05"],
     ["24:01", null],
     ["25:00", null],
     ["12:60", null],
     ["09:5", null],
+    ["7:5", null],
     ["0930", null],
+    ["noon", null],
     ["", null],
+    ["13:00 PM", null],
+    ["0:30 AM", null],
+    ["5:30 P", null],
+    ["5:30 PMX", null],
+    ["17:30 17:30", null],
   ])("readEndTime(%j)", (text, time) => {
     expect(readEndTime(text)).toBe(time);
   });
@@ -56,25 +74,6 @@ describe("schedule windows", () => {
     const before = [...days];
     expect(toggleDay(days, day)).toEqual(result);
     expect(days).toEqual(before);
-  });
-});
-
-// A field of 10 units holding "abcdefghij" (full) or "abcdefgh" (room for 2).
-describe("a limited field", () => {
-  test.each([
-    ["a letter typed into the middle of a full field", "abcdefghij", "abcdXefghij", 5, "abcdefghij", 4],
-    ["a letter typed at the end of a full field", "abcdefghij", "abcdefghijX", 11, "abcdefghij", 10],
-    ["a paste that fits only in part", "abcdefgh", "abXYZcdefgh", 5, "abXYcdefgh", 4],
-    ["a paste over a selection, cut to the room it left", "abcdefghij", "aXYZWefghij", 5, "aXYZefghij", 4],
-    ["a paste that fits", "abcdefgh", "abXYcdefgh", 4, "abXYcdefgh", 4],
-    ["a paste starting like the text it replaces", "abcdefghij", "abcdeeeefghij", 8, "abcdefghij", 5],
-    ["a surrogate pair that does not fit whole", "abcdefghi", "abc\u{1F600}defghi", 5, "abcdefghi", 3],
-    ["a pair replacing another with the same first half", "abcdefgh\u{1F600}", "abcdefgh\u{1F601}\u{1F602}", 12, "abcdefgh\u{1F601}", 10],
-    ["a deletion from a text already too long", "abcdefghijkl", "abcdefhijkl", 6, "abcdefhijkl", 6],
-    ["a text set from elsewhere", "abc", "0123456789ABC", 13, "0123456789", 10],
-    ["an unknown caret", "abcdefghij", "abcdXefghij", null, "abcdXefghi", 10],
-  ])("%s", (_, before, after, caret, text, caretAfter) => {
-    expect(fitEdit(before, after, caret, 10)).toEqual({ text, caret: caretAfter });
   });
 });
 

@@ -2,7 +2,7 @@
 // host's limit, and sends its text on Enter. The text stays until the
 // command succeeds, so nothing typed is lost to a refusal.
 import { useRef, useState } from "../lib/react_hooks.js";
-import { cutToUnits } from "../lib/text.js";
+import { limitedField } from "../lib/limited_field.js";
 
 export function TextEntry({ placeholder, limit, send }) {
   const [text, setText] = useState("");
@@ -27,7 +27,7 @@ export function TextEntry({ placeholder, limit, send }) {
       value={text}
       placeholder={placeholder}
       aria-label={placeholder}
-      onChange={(event) => setText(cutToUnits(event.target.value, limit))}
+      {...limitedField(limit, text, setText)}
       onKeyDown={onKeyDown}
       className="h-7 w-full rounded-md border border-white/10 bg-zinc-800 px-2 text-xs text-zinc-100 outline-none placeholder:text-zinc-500 focus:border-orange-400/70"
     />
