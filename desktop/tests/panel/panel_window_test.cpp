@@ -1036,6 +1036,45 @@ TEST_F(PanelEditingUnderOpenbox, ShiftTabFromTheTitleWithThePointerAwayKeepsTheE
                          kPatience));
 }
 
+// Whether GTK shows a tooltip for one of our windows.
+bool a_tooltip_shows() {
+  bool shows = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr; at = at->next)
+    shows = shows || (std::string_view(G_OBJECT_TYPE_NAME(at->data)) == "GtkTooltipWindow" &&
+                      gtk_widget_get_mapped(GTK_WIDGET(at->data)));
+  g_list_free(windows);
+  return shows;
+}
+
+// The pointer comes along an item's row onto its wheel spot and rests: the
+// wheel opens around it, drawn as a ring whose middle lets the pointer stay
+// over the spot. The spot's tooltip ("Actions") must not show over the wheel
+// it opened.
+TEST_F(PanelEditingUnderOpenbox, TheWheelSpotsTooltipDoesNotShowOverTheWheelItOpened) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(false));
+  run("xdotool key Escape");
+  ASSERT_TRUE(page_holds("document.querySelector('[data-wheel-spot]') !== null")) << page_text();
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  gint x = 0;
+  gint y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &x, &y);
+  const nlohmann::json spot = run_script(view, R"(const r = document.querySelector('[data-wheel-spot] button')
+                                                    .getBoundingClientRect();
+                                                  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];)");
+  const int spot_x = x + spot[0].get<int>();
+  const int spot_y = y + spot[1].get<int>();
+  run("xdotool mousemove " + std::to_string(spot_x - 30) + " " + std::to_string(spot_y));
+  spin_for(200ms);
+  run("xdotool mousemove " + std::to_string(spot_x) + " " + std::to_string(spot_y));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host->window("wheel"))); }, kPatience))
+      << "the hover opened no wheel";
+  // GTK shows a tooltip half a second after the pointer rests.
+  const bool shown = spin_until([] { return a_tooltip_shows(); }, 2s);
+  picture("wheel-opened-from-its-spot", spot_x, spot_y + 40);
+  EXPECT_FALSE(shown) << "a tooltip shows over the wheel";
+}
+
 // The tick runs 25 times a second for the life of the app: at rest it asks
 // the X server for the pointer alone (the frame comes from configure
 // events), and with the panel hidden for nothing at all.
