@@ -416,6 +416,16 @@ void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect fram
   });
 }
 
+// Closes the tooltip a window's web view shows, or is about to show: GTK
+// asks the widget under the pointer again and finds none there. The view
+// turns its tooltips on again with the next one its page gives.
+static void close_tooltip(GtkWindow* window) {
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+  if (view == nullptr || !gtk_widget_get_has_tooltip(view)) return;
+  gtk_widget_set_has_tooltip(view, FALSE);
+  gtk_widget_trigger_tooltip_query(view);
+}
+
 void GtkWindowSystem::show_panel(const std::string& label) {
   main_.call([&] {
     GtkWindow* window = panel_window(label);
@@ -426,6 +436,10 @@ void GtkWindowSystem::show_panel(const std::string& label) {
     // Never gtk_window_present: that would activate the panel.
     gtk_widget_show(GTK_WIDGET(window));
     gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window)));
+    // What opened the panel (the wheel spot under the pointer) may have a
+    // tooltip coming: it would show over the panel it describes.
+    for (auto& [other, panel] : panels_)
+      if (panel->window != window) close_tooltip(panel->window);
   });
 }
 

@@ -878,6 +878,16 @@ class PanelEditingUnderOpenbox : public PointerUnderOpenbox {
     ASSERT_EQ(run_script(view, "await new Promise((done) => setTimeout(done, 400)); return true;"), true);
   }
 
+  // A title typed, the pointer away, then Tab past the add field of the next
+  // actions and the notes to the context box.
+  void type_then_tab_to_the_context_box() {
+    run("xdotool key ctrl+a type 'Water the ferns'");
+    ASSERT_TRUE(page_holds(R"(document.activeElement?.value === "Water the ferns")")) << page_text();
+    ASSERT_NO_FATAL_FAILURE(move_pointer_away());
+    run("xdotool key Tab Tab Tab");
+    ASSERT_TRUE(page_holds(R"(document.activeElement?.getAttribute("aria-label") === "Context")")) << page_text();
+  }
+
   std::string item;
   std::string work_id;
 };
@@ -964,6 +974,105 @@ TEST_F(PanelEditingUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelSta
   EXPECT_TRUE(spin_until([&] { return heard_call("move_item_to_context", {{"id", item}, {"contextId", work_id}}); },
                          kPatience));
   EXPECT_EQ(modes_since(before), std::vector<std::string>{});
+}
+
+// WebKitGTK shows the context box's list on Enter as on Space, and the list
+// takes the keyboard from the panel: the editor and its typing stay.
+TEST_F(PanelEditingUnderOpenbox, EnterOnTheContextBoxShowsItsListAndKeepsTheEditorAndItsText) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(true));
+  ASSERT_NO_FATAL_FAILURE(type_then_tab_to_the_context_box());
+  const size_t before = calls.size();
+  run("xdotool key Return");
+  std::optional<GdkPoint> work;
+  ASSERT_TRUE(spin_until([&] { return (work = option_on_screen("Work")).has_value(); }, kPatience))
+      << "no list popped up: " << page_text();
+  picture("panel-editor-context-list-from-enter", work->x, work->y);
+  run("xdotool key Escape");
+  ASSERT_TRUE(page_holds(R"(document.activeElement?.getAttribute("aria-label") === "Context")")) << page_text();
+  EXPECT_EQ(run_script(view, R"(return document.querySelector('[aria-label="Title"]')?.value ?? null;)"),
+            "Water the ferns");
+  EXPECT_EQ(modes_since(before), std::vector<std::string>{});
+  picture("panel-editor-after-the-context-list", 1200, 300);
+}
+
+// F4 and Alt+Down show no list in WebKitGTK (Alt+Down picks the next
+// option): the user then leaving for another application takes the top ten
+// down, as any leaving does.
+TEST_F(PanelEditingUnderOpenbox, KeysThatShowNoListLeaveTheLeavingToCount) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(true));
+  ASSERT_NO_FATAL_FAILURE(type_then_tab_to_the_context_box());
+  run("xdotool key F4 alt+Down");
+  ASSERT_TRUE(page_holds("document.querySelector('select[aria-label=\"Context\"]')?.value === \"" + work_id + "\""))
+      << page_text();
+  EXPECT_FALSE(option_on_screen("Work").has_value()) << "a list showed";
+  picture("panel-editor-after-f4-and-alt-down", 1200, 300);
+  const size_t before = calls.size();
+  show_other_window();
+  EXPECT_TRUE(spin_until([&] { return std::ranges::count(modes_since(before), "glance") > 0; }, kPatience))
+      << nlohmann::json(modes_since(before));
+}
+
+// Shift+Tab from the title leaves the editor for the header's button with the
+// pointer away: the panel keeps the focus, so the top ten and the typing stay.
+TEST_F(PanelEditingUnderOpenbox, ShiftTabFromTheTitleWithThePointerAwayKeepsTheEditorAndItsText) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(false));
+  run("xdotool key ctrl+a type 'Water the ferns'");
+  ASSERT_TRUE(page_holds(R"(document.activeElement?.value === "Water the ferns")")) << page_text();
+  ASSERT_NO_FATAL_FAILURE(move_pointer_away());
+  const size_t before = calls.size();
+  run("xdotool key shift+Tab");
+  ASSERT_TRUE(page_holds(R"(document.activeElement?.getAttribute("aria-label") === "Show only the top item")"))
+      << page_text();
+  ASSERT_EQ(run_script(view, "await new Promise((done) => setTimeout(done, 400)); return true;"), true);
+  // The add field hides with the focus out of the fields; the mode stays.
+  const std::vector<std::string> modes = modes_since(before);
+  EXPECT_EQ(std::ranges::count(modes, "topTen"), static_cast<long>(modes.size())) << nlohmann::json(modes);
+  EXPECT_EQ(run_script(view, R"(return document.querySelector('[aria-label="Title"]')?.value ?? null;)"),
+            "Water the ferns");
+  picture("panel-editor-after-shift-tab", 1200, 300);
+
+  run("xdotool key Tab ctrl+Return");
+  EXPECT_TRUE(spin_until([&] { return heard_call("retitle_item", {{"id", item}, {"title", "Water the ferns"}}); },
+                         kPatience));
+}
+
+// Whether GTK shows a tooltip for one of our windows.
+bool a_tooltip_shows() {
+  bool shows = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr; at = at->next)
+    shows = shows || (std::string_view(G_OBJECT_TYPE_NAME(at->data)) == "GtkTooltipWindow" &&
+                      gtk_widget_get_mapped(GTK_WIDGET(at->data)));
+  g_list_free(windows);
+  return shows;
+}
+
+// The pointer comes along an item's row onto its wheel spot and rests: the
+// wheel opens around it, drawn as a ring whose middle lets the pointer stay
+// over the spot. The spot's tooltip ("Actions") must not show over the wheel
+// it opened.
+TEST_F(PanelEditingUnderOpenbox, TheWheelSpotsTooltipDoesNotShowOverTheWheelItOpened) {
+  ASSERT_NO_FATAL_FAILURE(open_editor(false));
+  run("xdotool key Escape");
+  ASSERT_TRUE(page_holds("document.querySelector('[data-wheel-spot]') !== null")) << page_text();
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  gint x = 0;
+  gint y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &x, &y);
+  const nlohmann::json spot = run_script(view, R"(const r = document.querySelector('[data-wheel-spot] button')
+                                                    .getBoundingClientRect();
+                                                  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];)");
+  const int spot_x = x + spot[0].get<int>();
+  const int spot_y = y + spot[1].get<int>();
+  run("xdotool mousemove " + std::to_string(spot_x - 30) + " " + std::to_string(spot_y));
+  spin_for(200ms);
+  run("xdotool mousemove " + std::to_string(spot_x) + " " + std::to_string(spot_y));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host->window("wheel"))); }, kPatience))
+      << "the hover opened no wheel";
+  // GTK shows a tooltip half a second after the pointer rests.
+  const bool shown = spin_until([] { return a_tooltip_shows(); }, 2s);
+  picture("wheel-opened-from-its-spot", spot_x, spot_y + 40);
+  EXPECT_FALSE(shown) << "a tooltip shows over the wheel";
 }
 
 // The tick runs 25 times a second for the life of the app: at rest it asks

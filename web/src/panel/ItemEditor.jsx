@@ -1,8 +1,8 @@
 // The editor that takes an item's row: title, next actions, notes, context,
 // and Delete, Cancel and Save.
-import { useEffect, useRef, useState } from "../lib/react_hooks.js";
+import { useEffect, useRef } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
-import { cutToUnits, limits } from "../lib/text.js";
+import { limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
 import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing } from "./controls.jsx";
 import { NextActionEditor } from "./NextActionEditor.jsx";
@@ -12,17 +12,33 @@ const FOOTER_BUTTON = `rounded px-2 py-1 ${FOCUS_RING}`;
 
 // The editor is one editing area: the focus moving inside it, from field to
 // button to field, never ends the editing. A focus removed with the editor
-// reports no blur: the editing ends here then.
-function useEditingArea(onEditing) {
+// reports no blur: the editing ends then, unless the focus is back in a
+// field by the time the removal is done (the editor drawn anew elsewhere in
+// the list takes it). `focusOnDraw` carries the field to focus from one
+// drawing to the next.
+function useEditingArea(onEditing, focusOnDraw) {
+  const area = useRef(null);
   const focusInside = useRef(false);
+  const lastField = useRef(null);
   const latest = useRef(onEditing);
   latest.current = onEditing;
-  useEffect(() => () => focusInside.current && latest.current(false), []);
+  useEffect(() => {
+    const label = focusOnDraw.current;
+    focusOnDraw.current = null;
+    if (label !== null) area.current?.querySelector(`[aria-label="${CSS.escape(label)}"]`)?.focus();
+    return () => {
+      if (!focusInside.current) return;
+      focusOnDraw.current = lastField.current;
+      queueMicrotask(() => keepsEditing(document.activeElement) || latest.current(false));
+    };
+  }, [focusOnDraw]);
   return {
+    ref: area,
     [EDITING_AREA]: "",
     tabIndex: -1,
-    onFocus: () => {
+    onFocus: (event) => {
       focusInside.current = true;
+      lastField.current = event.target.getAttribute("aria-label");
       onEditing(true);
     },
     onBlur: (event) => {
@@ -33,14 +49,16 @@ function useEditingArea(onEditing) {
   };
 }
 
-export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditing, ops }) {
-  const [title, setTitle] = useState(() => cutToUnits(item.title, limits.title));
-  const [description, setDescription] = useState(item.description ?? "");
-  const [chosen, setChosen] = useState(contextId);
-  const titleField = useRef(null);
+// `draft` holds what the fields show and `onDraft(changes)` changes it
+// (`changes` may be a function of the draft): the top ten keeps the typing
+// (see item_draft.js).
+export function ItemEditor({ item, draft, onDraft, contexts, onSave, onClose, onEditing, focusOnDraw, ops }) {
+  const { title, description, chosen } = draft;
+  const setTitle = (text) => onDraft({ title: text });
+  const setNewAction = (text) => onDraft({ newAction: text });
+  const actionAdded = (sent) => onDraft((current) => (current.newAction === sent ? { newAction: "" } : {}));
   const saving = useRef(false);
-  useEffect(() => titleField.current?.focus(), []);
-  const editingArea = useEditingArea(onEditing);
+  const editingArea = useEditingArea(onEditing, focusOnDraw);
   const save = () => {
     if (title.trim() === "" || saving.current) return;
     saving.current = true;
@@ -78,7 +96,6 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
       className="flex flex-col gap-2 rounded-md bg-white/5 p-2 outline-none"
     >
       <input
-        ref={titleField}
         type="text"
         aria-label="Title"
         value={title}
@@ -86,20 +103,26 @@ export function ItemEditor({ item, contexts, contextId, onSave, onClose, onEditi
         onKeyDown={onTitleKeyDown}
         className={`${field} px-2 py-1 text-[13px] font-medium text-zinc-50`}
       />
-      <NextActionEditor item={item} ops={ops} />
+      <NextActionEditor
+        item={item}
+        newAction={draft.newAction}
+        onNewAction={setNewAction}
+        onActionAdded={actionAdded}
+        ops={ops}
+      />
       <textarea
         aria-label="Notes"
         placeholder="Notes, in markdown"
         rows={6}
         value={description}
-        onChange={(event) => setDescription(event.target.value)}
+        onChange={(event) => onDraft({ description: event.target.value })}
         className={`${field} resize-none px-2 py-1 font-mono text-xs leading-relaxed text-zinc-200 placeholder:text-zinc-500`}
       />
       {contexts.length > 1 && (
         <select
           aria-label="Context"
           value={chosen ?? ""}
-          onChange={(event) => setChosen(event.target.value === "" ? null : event.target.value)}
+          onChange={(event) => onDraft({ chosen: event.target.value === "" ? null : event.target.value })}
           className={`${field} px-1.5 py-1 text-xs text-zinc-200 [color-scheme:dark]`}
         >
           {contexts.map((context) => (

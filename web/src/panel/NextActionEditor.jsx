@@ -2,20 +2,18 @@
 // and add. Each change is sent as it is made.
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect, useState } from "../lib/react_hooks.js";
+import { useCallback, useEffect, useRef, useState } from "../lib/react_hooks.js";
 import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
-import { CheckButton, EDITING_AREA, FIELD_RING, FOCUS_RING } from "./controls.jsx";
+import { CheckButton, FIELD_RING, FOCUS_RING } from "./controls.jsx";
 import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
 
-// Leaves an action's field for the editor around it, so that the focus stays
-// in the editing and the panel stays open.
-const leaveField = (field) => field.closest(`[${EDITING_AREA}]`)?.focus();
-
-function ActionRow({ itemId, action, ops }) {
+// Enter and Escape leave an action's field for the add field below the list:
+// a control that shows the focus, from which Tab goes on through the editor.
+function ActionRow({ itemId, action, ops, onLeave }) {
   const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
     id: action.id,
   });
@@ -32,13 +30,12 @@ function ActionRow({ itemId, action, ops }) {
   const onKeyDown = (event) => {
     if (isEnter(event)) {
       event.preventDefault();
-      leaveField(event.currentTarget);
+      onLeave();
     } else if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
       setText(action.text);
-      const field = event.currentTarget;
-      requestAnimationFrame(() => leaveField(field));
+      requestAnimationFrame(onLeave);
     }
   };
   const textLook = action.done ? "text-zinc-500 line-through" : "text-zinc-200";
@@ -78,20 +75,22 @@ function ActionRow({ itemId, action, ops }) {
   );
 }
 
-function AddActionField({ itemId, ops }) {
-  const [text, setText] = useState("");
+// `text` belongs to the item editor's draft: typing here is typing the
+// editor keeps. `onAdded(sent)` empties it unless it changed meanwhile.
+function AddActionField({ itemId, text, setText, onAdded, inputRef, ops }) {
   const onKeyDown = (event) => {
     if (!isEnter(event)) return;
     event.preventDefault();
     if (text.trim() === "") return;
     const sent = text;
     ops.addAction(itemId, sent).then(
-      () => setText((current) => (current === sent ? "" : current)),
+      () => onAdded(sent),
       () => {},
     );
   };
   return (
     <input
+      ref={inputRef}
       type="text"
       aria-label="Add a next action"
       placeholder="Add a next action…"
@@ -103,8 +102,10 @@ function AddActionField({ itemId, ops }) {
   );
 }
 
-export function NextActionEditor({ item, ops }) {
+export function NextActionEditor({ item, newAction, onNewAction, onActionAdded, ops }) {
   const [actions, setActions] = useState(item.actions);
+  const addField = useRef(null);
+  const leaveField = useCallback(() => addField.current?.focus(), []);
   useEffect(() => setActions(item.actions), [item.actions]);
   const sensors = useDragSensors();
   const onDragEnd = (event) => {
@@ -119,12 +120,19 @@ export function NextActionEditor({ item, ops }) {
         <SortableContext items={actions.map((action) => action.id)} strategy={verticalListSortingStrategy}>
           <ul className="flex flex-col gap-0.5">
             {actions.map((action) => (
-              <ActionRow key={action.id} itemId={item.id} action={action} ops={ops} />
+              <ActionRow key={action.id} itemId={item.id} action={action} ops={ops} onLeave={leaveField} />
             ))}
           </ul>
         </SortableContext>
       </DndContext>
-      <AddActionField itemId={item.id} ops={ops} />
+      <AddActionField
+        itemId={item.id}
+        text={newAction}
+        setText={onNewAction}
+        onAdded={onActionAdded}
+        inputRef={addField}
+        ops={ops}
+      />
     </div>
   );
 }

@@ -5,6 +5,7 @@ import * as commands from "../lib/commands.js";
 import { onItemCompleted } from "../lib/events.js";
 import { activeContextView, useSnapshot } from "../lib/snapshot.js";
 import { dropContents, parseDrop } from "./drop.js";
+import { EDITING_AREA } from "./controls.jsx";
 import { GlanceView } from "./GlanceView.jsx";
 import { MinimalDot } from "./MinimalDot.jsx";
 import { PanelBoundary } from "./PanelBoundary.jsx";
@@ -22,11 +23,14 @@ import { useWheelHover } from "./use_wheel_hover.js";
 
 const ignore = (promise) => promise.catch(() => {});
 
-// Ctrl+Z takes the Undo offer (outside text fields); Escape closes an open wheel.
+// Ctrl+Z takes the Undo offer, outside text fields and item editors (whose
+// buttons sit between their fields); Escape closes an open wheel.
+const keepsUndoKey = (element) => isTypingTarget(element) || element?.closest?.(`[${EDITING_AREA}]`) != null;
+
 function usePageKeys(latestState, undo) {
   useEffect(() => {
     const onKeyDown = (event) => {
-      if (isUndoKey(event) && undo.current !== null && !isTypingTarget(document.activeElement)) {
+      if (isUndoKey(event) && undo.current !== null && !keepsUndoKey(document.activeElement)) {
         event.preventDefault();
         undo.take();
       } else if (event.key === "Escape" && latestState.current.wheelOpen) {
@@ -141,6 +145,7 @@ export function PanelPage() {
   const context = activeContextView(snapshot);
   const dot = <MinimalDot count={items.length} colour={context?.colour} />;
   const editing = useCallback((on) => dispatch({ type: on ? "editingStarted" : "editingEnded" }), [dispatch]);
+  const unsaved = useCallback((held) => dispatch({ type: "unsavedChanged", unsaved: held }), [dispatch]);
   const shared = { notice: noticeState.notice, offer: offered, onAdd: ops.add, onEditing: editing, showsAddField: addFieldShown };
 
   let view = null;
@@ -162,7 +167,7 @@ export function PanelPage() {
             {...shared}
           />
         ) : (
-          <TopTenView snapshot={snapshot} ops={ops} {...shared} />
+          <TopTenView snapshot={snapshot} ops={ops} onUnsaved={unsaved} {...shared} />
         )}
       </div>
     );

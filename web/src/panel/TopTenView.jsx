@@ -3,15 +3,26 @@
 // sections, and the add field.
 import { DndContext } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { memo, useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
 import { nextAction } from "../lib/actions.js";
 import { keepUnchanged } from "../lib/same_value.js";
 import { ChevronIcon, CheckIcon, GripIcon, InfoIcon, PinIcon } from "../lib/icons.jsx";
 import { ContextMenu } from "./ContextMenu.jsx";
-import { AddField, FOCUS_RING, IconButton, NextActionLine, SectionToggle, UndoLine, WheelSpot } from "./controls.jsx";
+import {
+  AddField,
+  FOCUS_RING,
+  IconButton,
+  keepsEditing,
+  NextActionLine,
+  SectionToggle,
+  UndoLine,
+  WheelSpot,
+} from "./controls.jsx";
 import { CompletedList, SnoozedList } from "./EntryLists.jsx";
 import { ItemEditor } from "./ItemEditor.jsx";
+import { isUnsaved, openDraft } from "./item_draft.js";
 import { collisionDetection, dragStyle, dropResult, useDragSensors, useSortableIds } from "./sortable.js";
+import { useLatest } from "./use_host_event.js";
 import { startWindowDrag } from "./window_drag.js";
 
 const TOP = 10;
@@ -45,7 +56,7 @@ function TitleButton({ item, caption, onOpen }) {
       data-title-of={item.id}
       title={item.description ?? item.title}
       onClick={onOpen}
-      className={`flex min-w-0 items-center gap-1.5 rounded px-1.5 text-left ${look} ${FOCUS_RING}`}
+      className={`flex min-w-0 max-w-full items-center gap-1.5 rounded px-1.5 text-left ${look} ${FOCUS_RING}`}
     >
       <span className="truncate">{item.title}</span>
       {item.description != null && <span aria-hidden="true" className="shrink-0 text-zinc-500">¶</span>}
@@ -175,10 +186,56 @@ function useUnchangedItems(items) {
   return last.current.kept;
 }
 
-export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, showsAddField }) {
+// The open editor's item and typing (see item_draft.js), or null. An editor
+// whose item left the list (its context switched away) is closed for good:
+// the item coming back must not bring it back with the focus. Unsaved typing
+// is reported through `onUnsaved`, for as long as the view shows it.
+function useEditorDraft(items, activeContextId, onUnsaved) {
+  const [draft, setDraft] = useState(null);
+  const focusOnDraw = useRef(null);
+  const latest = useLatest({ items, activeContextId });
+  const open = useCallback((id) => {
+    const item = latest.current.items.find((entry) => entry.id === id);
+    if (!item) return;
+    focusOnDraw.current = "Title";
+    setDraft(openDraft(item, latest.current.activeContextId));
+  }, [latest]);
+  const close = useCallback(() => setDraft(null), []);
+  const change = useCallback(
+    (changes) => setDraft((current) => current && { ...current, ...(typeof changes === "function" ? changes(current) : changes) }),
+    [],
+  );
+  if (draft !== null && !items.some((item) => item.id === draft.id)) setDraft(null);
+  const unsaved = isUnsaved(draft);
+  useEffect(() => {
+    if (!unsaved) return undefined;
+    onUnsaved(true);
+    return () => onUnsaved(false);
+  }, [unsaved, onUnsaved]);
+  return { draft, open, close, change, focusOnDraw };
+}
+
+// Escape goes back from wherever the focus is, the page's body included (a
+// top ten opened with the mouse leaves the focus there), while no field and
+// no open editor has it: a field's Escape is its own, and an editor open
+// anywhere keeps the top ten.
+function useEscapeGoesBack(goBack, editorOpen) {
+  const latest = useLatest({ goBack, editorOpen });
+  useEffect(() => {
+    const onKeyDown = (event) => {
+      if (event.key !== "Escape" || event.defaultPrevented || latest.current.editorOpen) return;
+      if (!keepsEditing(event.target)) latest.current.goBack();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [latest]);
+}
+
+export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, onUnsaved, showsAddField }) {
   const { snoozed, completedCount } = snapshot;
   const items = useUnchangedItems(snapshot.items);
-  const [editingId, setEditingId] = useState(null);
+  const { draft, open, close, change, focusOnDraw } = useEditorDraft(items, snapshot.activeContextId, onUnsaved);
+  const editing = draft?.id ?? null;
   const [restOpen, setRestOpen] = useState(false);
   const [snoozedOpen, setSnoozedOpen] = useState(false);
   const [completedOpen, setCompletedOpen] = useState(false);
@@ -186,15 +243,13 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
   const restList = useRef(null);
   const sensors = useDragSensors();
   useScrollIntoViewOnOpen(restOpen, restList);
-  useFocusReturn(editingId, container);
+  useFocusReturn(editing, container);
+  useEscapeGoesBack(ops.showLess, editing !== null);
 
-  // An editor whose item left the list (its context switched away) is closed
-  // for good: the item coming back must not bring it back with the focus.
-  const editedShown = editingId !== null && items.some((item) => item.id === editingId);
-  if (editingId !== null && !editedShown) setEditingId(null);
-  const editing = editedShown ? editingId : null;
   const top = items.slice(0, TOP);
   const rest = items.slice(TOP);
+  // The editor follows its item below the top ten: the rest opens under it.
+  if (!restOpen && editing !== null && rest.some((item) => item.id === editing)) setRestOpen(true);
   const drawn = restOpen ? items : top;
   const drawnIds = useSortableIds(drawn);
   const shownOffer = notice === null ? offer : null;
@@ -203,32 +258,30 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, sho
     const result = dropResult(items, event);
     if (result) ops.reorder(result.order, result.id, result.index);
   };
-  const onKeyDown = (event) => {
-    if (event.key === "Escape" && editing === null) ops.showLess();
-  };
-  const close = () => setEditingId(null);
   // Only the row being edited gets props that change with each render.
   const rowProps = (item) =>
     item.id === editing
       ? {
           editing: true,
           ops,
-          open: setEditingId,
+          open,
           editorProps: {
+            draft,
+            onDraft: change,
             contexts: snapshot.contexts,
-            contextId: snapshot.activeContextId,
             onSave: (title, description, contextId) => ops.save(item.id, title, description, contextId),
             onClose: close,
             onEditing,
+            focusOnDraw,
             ops,
           },
         }
-      : { editing: false, ops, open: setEditingId };
+      : { editing: false, ops, open };
 
   const summary =
     notice ?? `Top ${Math.min(items.length, TOP)} of ${items.length}`;
   return (
-    <div ref={container} onMouseDown={startWindowDrag} onKeyDown={onKeyDown} className="flex h-full flex-col p-2.5">
+    <div ref={container} onMouseDown={startWindowDrag} className="flex h-full flex-col p-2.5">
       <header className="mb-1.5 flex items-center gap-1">
         <ContextMenu
           contexts={snapshot.contexts}

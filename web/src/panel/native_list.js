@@ -4,9 +4,18 @@
 // leaving: the list gives the focus back when it closes.
 import { useEffect, useRef } from "../lib/react_hooks.js";
 
-// Keys that open a focused select box's list.
+// Keys with which WebKitGTK, the engine the panel runs in, shows a focused
+// select box's list: plain Enter and Space. F4 and Alt+arrows only step
+// through the options there: taken as opening, they would hide the user's
+// leaving the panel behind a list that never showed. A key whose default the
+// page prevented (Ctrl+Enter saves the editor) shows no list either.
 const opensList = (event) =>
-  event.key === " " || event.key === "F4" || (event.altKey && (event.key === "ArrowDown" || event.key === "ArrowUp"));
+  (event.key === "Enter" || event.key === " ") &&
+  !event.ctrlKey &&
+  !event.altKey &&
+  !event.metaKey &&
+  !event.isComposing &&
+  !event.defaultPrevented;
 
 const isSelectBox = (target) => target instanceof HTMLSelectElement && !target.disabled;
 
@@ -21,11 +30,13 @@ export function useNativeList() {
     const onKeyDown = (event) => {
       open.current = isSelectBox(event.target) && opensList(event);
     };
+    // Keys are read once the page's own handlers have had them, so that a
+    // prevented default is known.
     window.addEventListener("mousedown", onMouseDown, true);
-    window.addEventListener("keydown", onKeyDown, true);
+    window.addEventListener("keydown", onKeyDown);
     return () => {
       window.removeEventListener("mousedown", onMouseDown, true);
-      window.removeEventListener("keydown", onKeyDown, true);
+      window.removeEventListener("keydown", onKeyDown);
     };
   }, []);
   return useRef({

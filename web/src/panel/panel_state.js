@@ -12,6 +12,7 @@ export function initialPanelState(hasPins) {
     hasPins,
     pointerInside: false,
     editing: false,
+    unsaved: false, // an item editor holds typing that was not saved
     nudging: false,
     wheelOpen: false,
     lossHeld: false, // a focus loss came while the wheel showed
@@ -26,7 +27,7 @@ export const mayNudge = (state, forced) =>
 // Falls back towards the resting mode once nothing holds the panel open.
 export function settle(state) {
   if (state.mode === "minimal" && state.hasPins) return { ...state, mode: "glance" };
-  if (state.pointerInside || state.editing || state.nudging || state.wheelOpen) return state;
+  if (state.pointerInside || state.editing || state.unsaved || state.nudging || state.wheelOpen) return state;
   if (state.mode === "glance" && !state.hasPins) return { ...state, mode: "minimal" };
   if (state.mode === "topTen" && state.hasPins) return { ...state, mode: "glance" };
   return state;
@@ -34,19 +35,20 @@ export function settle(state) {
 
 const openGlance = (mode) => (mode === "minimal" ? "glance" : mode);
 
-// The focus has left the panel: editing ends and the top ten goes down.
+// The focus has left the panel: editing ends and the top ten goes down, with
+// any typing the user left behind.
 const loseFocus = (state) =>
   state.mode === "topTen"
-    ? { ...state, editing: false, mode: restingMode(state.hasPins) }
-    : settle({ ...state, editing: false });
+    ? { ...state, editing: false, unsaved: false, mode: restingMode(state.hasPins) }
+    : settle({ ...state, editing: false, unsaved: false });
 
 // One transition: {type} plus `hasPins` for "pinsChanged".
 export function panelReducer(state, transition) {
   switch (transition.type) {
     case "toggleHidden":
       return state.mode === "hidden"
-        ? { ...state, mode: restingMode(state.hasPins), pointerInside: false, editing: false, nudging: false, lossHeld: false }
-        : { ...state, mode: "hidden", editing: false, nudging: false, lossHeld: false };
+        ? { ...state, mode: restingMode(state.hasPins), pointerInside: false, editing: false, unsaved: false, nudging: false, lossHeld: false }
+        : { ...state, mode: "hidden", editing: false, unsaved: false, nudging: false, lossHeld: false };
     case "pinsChanged": {
       const next = { ...state, hasPins: transition.hasPins };
       return next.mode === "hidden" ? next : settle(next);
@@ -77,11 +79,16 @@ export function panelReducer(state, transition) {
     case "showMore":
       return state.mode === "glance" ? { ...state, mode: "topTen" } : state;
     case "showLess":
-      return state.mode === "topTen" && !state.wheelOpen ? { ...state, mode: "glance", editing: false } : state;
+      return state.mode === "topTen" && !state.wheelOpen ? { ...state, mode: "glance", editing: false, unsaved: false } : state;
     case "editingStarted":
       return { ...state, editing: true };
     case "editingEnded":
       return settle({ ...state, editing: false });
+    // While the focus stays in the panel, unsaved typing holds the top ten
+    // open wherever the focus went (a row's button, the header), as a field
+    // with the focus does.
+    case "unsavedChanged":
+      return settle({ ...state, unsaved: transition.unsaved });
     case "nudgeStarted":
       return { ...state, nudging: true, mode: openGlance(state.mode) };
     case "nudgeEnded":
