@@ -67,10 +67,10 @@ TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen_)) gtk_widget_set_visual(GTK_WIDGET(window), visual);
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
-  g_signal_connect(view, "draw", G_CALLBACK(on_drawn), this);
+  // After the view's own handler: what it drew is in the target then.
+  g_signal_connect_after(view, "draw", G_CALLBACK(on_drawn), this);
   g_signal_connect(view, "size-allocate", G_CALLBACK(on_resized), this);
   g_signal_connect_after(window, "realize", G_CALLBACK(on_realized), this);
-  g_signal_connect(window, "unmap", G_CALLBACK(on_unmapped), this);
   follow_screen();
 }
 
@@ -105,9 +105,11 @@ void TranslucentDrawing::follow_screen() {
       g_clear_object(&snapshot_);
     }
     snapshot_again_ = false;
+    shown_.forget();
     shape_.reset();
     set_x_outline(window_, width_, height_);
   } else {
+    shown_.forget();
     clear_shape();
     take_snapshot();
   }
@@ -122,12 +124,6 @@ void TranslucentDrawing::clear_shape() {
 
 void TranslucentDrawing::on_realized(GtkWidget*, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
-  if (self->shaped()) self->clear_shape();
-}
-
-void TranslucentDrawing::on_unmapped(GtkWidget*, gpointer data) {
-  auto* self = static_cast<TranslucentDrawing*>(data);
-  // Shown again, the window waits for what the page draws then.
   if (self->shaped()) self->clear_shape();
 }
 
@@ -146,11 +142,9 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
   self->take_snapshot();
 }
 
-gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
+gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
-  const bool echo = self->echo_until_ != 0 && g_get_monotonic_time() <= self->echo_until_;
-  self->echo_until_ = 0;
-  if (!echo) self->take_snapshot();
+  if (self->shaped() && self->shown_.take(GTK_WIDGET(self->view_), cr)) self->take_snapshot();
   return FALSE;
 }
 
@@ -176,13 +170,10 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
   }
   auto* self = static_cast<TranslucentDrawing*>(data);
   g_clear_object(&self->snapshot_);
-  bool changed = true;
-  if (image != nullptr) {
-    changed = self->apply(image);
-    cairo_surface_destroy(image);
-  }
-  constexpr gint64 kEchoWithin = 200'000;  // microseconds
-  self->echo_until_ = changed ? 0 : g_get_monotonic_time() + kEchoWithin;
+  // A picture from before a resize is no news of what the view shows now:
+  // the next draw (at the new size) looks again.
+  if (image == nullptr || !self->apply(image)) self->shown_.forget();
+  if (image != nullptr) cairo_surface_destroy(image);
   if (self->snapshot_again_) {
     self->snapshot_again_ = false;
     self->take_snapshot();
@@ -191,21 +182,23 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
 
 bool TranslucentDrawing::apply(cairo_surface_t* image) {
   if (!shaped() || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  // A picture of the page at another size than the view's is from before a
-  // resize: the repaint at the new size brings the next one.
+  // The picture comes in device pixels; a device scale on it, where set,
+  // says how many make a point.
   double scale_x = 1;
   double scale_y = 1;
   cairo_surface_get_device_scale(image, &scale_x, &scale_y);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  if (scale_x == 1 && scale_y == 1) scale_x = scale_y = scale;
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
   const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
   if (std::lround(cairo_image_surface_get_width(image) / scale_x) != width ||
       std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
-    return true;  // not news either way: the repaint at the new size follows
-  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return false;
   std::vector<ShapeRun> runs = opaque_runs(image, width * scale, height * scale);
-  if (shape_ && *shape_ == runs) return false;
-  shape_ = std::move(runs);
-  set_x_shape(window_, &*shape_);
+  if (!shape_ || *shape_ != runs) {
+    shape_ = std::move(runs);
+    set_x_shape(window_, &*shape_);
+  }
   return true;
 }
 

@@ -13,15 +13,17 @@
 // Without one, X11 shows an RGBA window's clear pixels black. The view then
 // draws on an opaque backdrop (every update covers what was there) and the
 // window takes the shape of what the page draws, read from the page's own
-// snapshot after each repaint. The shape goes straight to the X server: GDK
-// would clip its repaints to a shape it knew of, and a page growing beyond
-// its old shape would never be drawn.
+// snapshot after each repaint that shows something new. Until a new shape is
+// known the window keeps its last one, through resizes and hiding. The shape
+// goes straight to the X server: GDK would clip its repaints to a shape it
+// knew of, and a page growing beyond its old shape would never be drawn.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <optional>
 #include <vector>
 
+#include "desktop/framework/gtk/shown_pixels.h"
 #include "desktop/framework/gtk/window_shape.h"
 
 namespace tovlane::desktop {
@@ -38,14 +40,13 @@ class TranslucentDrawing {
   static void on_composited_changed(GdkScreen*, gpointer self);
   static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
   static void on_realized(GtkWidget*, gpointer self);
-  static void on_unmapped(GtkWidget*, gpointer self);
   static void on_resized(GtkWidget*, GdkRectangle*, gpointer self);
   static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
 
   void follow_screen();
   void take_snapshot();
-  // Shapes the window after a picture of the page.
-  // Sets the shape the picture shows; false when it is the one already set.
+  // Shapes the window after a picture of the page; false when the picture
+  // is of another size than the view's (from before a resize).
   bool apply(cairo_surface_t* image);
   void clear_shape();
   bool shaped() const { return !translucent_; }
@@ -57,10 +58,12 @@ class TranslucentDrawing {
   bool translucent_ = false;
   GCancellable* snapshot_ = nullptr;  // the snapshot on its way, if any
   bool snapshot_again_ = false;       // the page drew while it was on its way
-  // Taking a snapshot makes the view draw once more. After a snapshot that
-  // found the shape unchanged, that one draw (within a short while) is not
-  // news: without this the view would snapshot itself for ever at rest.
-  gint64 echo_until_ = 0;  // monotonic microseconds; 0: none expected
+  // Taking a snapshot makes the view draw its whole picture once more, and
+  // a change of the page's may land in that same draw. A draw is news when
+  // it shows other pixels than were there: without that the view would
+  // snapshot itself for ever at rest, and with a timed guess a change drawn
+  // along with the snapshot's own draw would be lost.
+  ShownPixels shown_;
   std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
   int width_ = 0;                               // the view's size last seen
   int height_ = 0;

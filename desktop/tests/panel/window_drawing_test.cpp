@@ -360,7 +360,15 @@ class WindowDrawing : public testing::GtkAppTest {
       if (!seen || gdk_pixbuf_get_width(seen.get()) != pixels.width ||
           gdk_pixbuf_get_height(seen.get()) != pixels.height)
         return false;
-      last = difference(seen.get(), expected.get(), other_side.get());
+      // At scale 2 a tall window reaches past the bottom of the screen,
+      // where nothing shows.
+      const GdkRectangle monitor = whole_screen();
+      const int visible_width = std::min(pixels.width, monitor.width * scale - pixels.x);
+      const int visible_height = std::min(pixels.height, monitor.height * scale - pixels.y);
+      auto visible = [&](const Pixbuf& all) {
+        return Pixbuf(gdk_pixbuf_new_subpixbuf(all.get(), 0, 0, visible_width, visible_height), &g_object_unref);
+      };
+      last = difference(visible(seen).get(), visible(expected).get(), visible(other_side).get());
       return last.pixels == 0;
     };
     // Twice in a row, a moment apart: a match caught in passing while the
@@ -578,6 +586,51 @@ class ShapedOutline : public DrawingWithoutACompositor {
     return without;
   }
 };
+
+// The page repaints (a new colour), then changes its outline shortly after,
+// while the view may still draw for the picture the repaint asked for.
+TEST_F(ShapedOutline, AChangeRightAfterARepaintIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(show_box());
+  int width = 100;
+  bool green = false;
+  for (int round = 0; round < 2; ++round)
+    for (int gap = 0; gap <= 64; gap += 4) {
+      const int next = width == 100 ? 160 : 100;
+      SCOPED_TRACE("from " + std::to_string(width) + " to " + std::to_string(next) + " points " + std::to_string(gap) +
+                   " ms after a repaint");
+      green = !green;
+      change_box(width, green ? "#00c800" : "#c80000", gap, next);
+      width = next;
+      EXPECT_TRUE(outline_becomes(width));
+    }
+}
+
+// Hidden and shown again, at rest or shortly after a repaint: the window
+// shows with an outline at once, and takes the page's.
+TEST_F(ShapedOutline, ShownAgainItKeepsAnOutlineAndTakesThePages) {
+  ASSERT_NO_FATAL_FAILURE(show_box());
+  bool green = false;
+  struct Case {
+    bool repaint;
+    int pause;  // ms from the repaint or from the hide to the show
+  };
+  for (const Case& c : {Case{true, 0}, Case{true, 4}, Case{true, 10}, Case{true, 16}, Case{true, 24}, Case{true, 40},
+                        Case{false, 0}, Case{false, 16}, Case{false, 100}}) {
+    SCOPED_TRACE(std::string(c.repaint ? "repainted " : "at rest, hidden for ") + std::to_string(c.pause) + " ms");
+    if (c.repaint) {
+      green = !green;
+      script(std::string("window.__box(100, '") + (green ? "#00c800" : "#c80000") + "'); return true;");
+      testing::spin_for(std::chrono::milliseconds(c.pause));
+      ASSERT_TRUE(windows->hide("main").ok());
+    } else {
+      ASSERT_TRUE(windows->hide("main").ok());
+      testing::spin_for(std::chrono::milliseconds(c.pause));
+    }
+    windows->show_panel("main");
+    EXPECT_FALSE(ever_without_outline(300ms));
+    EXPECT_TRUE(outline_becomes(100));
+  }
+}
 
 // The page's own size requests (as its mode changes) resize the window
 // under the pointer: at no moment may the window be without an outline,

@@ -1,0 +1,68 @@
+#include "desktop/framework/gtk/shown_pixels.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace tovlane::desktop {
+
+void ShownPixels::forget() {
+  if (shown_ != nullptr) cairo_surface_destroy(shown_);
+  shown_ = nullptr;
+}
+
+bool ShownPixels::take(GtkWidget* widget, cairo_t* cr) {
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const GdkRectangle whole{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+  GdkRectangle drawn{};
+  if (!gdk_cairo_get_clip_rectangle(cr, &drawn) || !gdk_rectangle_intersect(&drawn, &whole, &drawn)) return false;
+  bool news = false;
+  if (shown_ == nullptr || cairo_image_surface_get_width(shown_) != whole.width * scale ||
+      cairo_image_surface_get_height(shown_) != whole.height * scale) {
+    forget();
+    shown_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.width * scale, whole.height * scale);
+    news = true;
+  }
+  // What the draw left in its target, read back at the drawn area through
+  // the same transformation the draw went through (the target may carry
+  // the scale, or the transformation may).
+  cairo_surface_t* painted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, drawn.width * scale, drawn.height * scale);
+  cairo_surface_set_device_scale(painted, scale, scale);
+  cairo_matrix_t to_target;
+  cairo_get_matrix(cr, &to_target);
+  cairo_matrix_t from_drawn;
+  cairo_matrix_init_translate(&from_drawn, drawn.x, drawn.y);
+  cairo_matrix_multiply(&from_drawn, &from_drawn, &to_target);
+  cairo_pattern_t* target = cairo_pattern_create_for_surface(cairo_get_group_target(cr));
+  cairo_pattern_set_matrix(target, &from_drawn);
+  cairo_pattern_set_filter(target, CAIRO_FILTER_NEAREST);
+  cairo_t* copy = cairo_create(painted);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source(copy, target);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  cairo_pattern_destroy(target);
+  cairo_surface_flush(painted);
+  cairo_surface_flush(shown_);
+
+  const unsigned char* from = cairo_image_surface_get_data(painted);
+  unsigned char* to = cairo_image_surface_get_data(shown_);
+  const int from_stride = cairo_image_surface_get_stride(painted);
+  const int to_stride = cairo_image_surface_get_stride(shown_);
+  const std::size_t row_bytes = static_cast<std::size_t>(drawn.width) * scale * 4;
+  if (from != nullptr && to != nullptr) {
+    for (int row = 0; row < drawn.height * scale; ++row) {
+      const unsigned char* source = from + static_cast<std::ptrdiff_t>(row) * from_stride;
+      unsigned char* target = to + static_cast<std::ptrdiff_t>(drawn.y * scale + row) * to_stride +
+                              static_cast<std::ptrdiff_t>(drawn.x) * scale * 4;
+      if (std::memcmp(source, target, row_bytes) != 0) {
+        news = true;
+        std::memcpy(target, source, row_bytes);
+      }
+    }
+    cairo_surface_mark_dirty(shown_);
+  }
+  cairo_surface_destroy(painted);
+  return news;
+}
+
+}  // namespace tovlane::desktop
