@@ -952,4 +952,37 @@ TEST(TwoTestHostsOnOnePeer, AnEditReachesAComputerThatSwitchedAccountsAndBack) {
   fs::remove_all(dir);
 }
 
+// Access tokens that live 60 s are due for refresh as soon as they arrive.
+// At rest, a signed-in computer still refreshes only when its stream or a
+// sync needs a token, and keeps the one stream it opened: a refresh of the
+// same account's tokens neither ends the stream nor starts another sync.
+TEST(TestHostAtRestOnPeer, ShortLivedTokensMakeAFewRefreshesAndKeepOneStream) {
+  auto started = tovlane::test_peer::Peer::start();
+  ASSERT_TRUE(started) << started.error();
+  tovlane::test_peer::Peer& peer = **started;
+  peer.identity().set_expires_in(60);
+  const fs::path dir = fs::temp_directory_path() / ("tovlane-host-at-rest-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  std::size_t refreshes = 0;
+  std::size_t streams = 0;
+  {
+    PeerHost host(dir / "data", peer);
+    ASSERT_TRUE(host.ready());
+    ASSERT_TRUE(host.sign_in("ann@example.org"));
+    const std::string ann = peer.identity().account_for_email("ann@example.org").value_or("");
+    ASSERT_TRUE(peer.streams().wait_for_open(ann, 1, std::chrono::seconds(20)));
+    peer.log().clear();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    refreshes = peer.log().matching("POST", "/auth/refresh").size();
+    streams = peer.log().matching("GET", "/sync/stream").size();
+    EXPECT_EQ(peer.streams().open_count(ann), 1u);
+  }
+  peer.stop();
+  fs::remove_all(dir);
+  ::testing::Test::RecordProperty("refreshes", static_cast<int>(refreshes));
+  ::testing::Test::RecordProperty("streams", static_cast<int>(streams));
+  EXPECT_LE(refreshes, 2u) << "refreshes in 10 s at rest (stream connections: " << streams << ")";
+  EXPECT_EQ(streams, 0u) << "stream connections in 10 s at rest (refreshes: " << refreshes << ")";
+}
+
 }  // namespace
