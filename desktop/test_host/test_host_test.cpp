@@ -548,8 +548,8 @@ class TestHostErrorsTest : public TestHostTest {
 };
 
 // One delivery of 2,000 sign-in links (as a local program could hand over):
-// the host goes on, signing in with at most eight at once, and says once
-// that it dropped the rest.
+// the host goes on, signing in with at most eight at once while 32 wait,
+// and says once that it dropped the rest.
 TEST_F(TestHostErrorsTest, ThousandsOfSignInLinksAtOnceLeaveTheHostRunning) {
   nlohmann::json urls = nlohmann::json::array();
   for (int i = 0; i < 2000; ++i) urls.push_back("tovlane://auth/callback?token=" + std::to_string(i));
@@ -574,7 +574,7 @@ TEST_F(TestHostErrorsTest, ThousandsOfSignInLinksAtOnceLeaveTheHostRunning) {
     if (line.find("sign-in link") != std::string::npos) dropped.push_back(line);
   // How many started depends on how soon the first ones ended.
   ASSERT_EQ(dropped.size(), 1u) << ::testing::PrintToString(dropped);
-  EXPECT_TRUE(std::regex_match(dropped[0], std::regex(R"(\d+ sign-in links were dropped: at most 8 sign-ins run at once)")))
+  EXPECT_TRUE(std::regex_match(dropped[0], std::regex(R"(\d+ sign-in links were dropped: at most 8 sign-ins run at once and 32 wait)")))
       << dropped[0];
 }
 
