@@ -4,6 +4,17 @@
 
 namespace tovlane::store {
 
+StoredAccount stored_account(const std::optional<model::Session>& session) {
+  if (!session) return std::nullopt;
+  return SessionAccount{session->sub, session->email};
+}
+
+std::uint64_t SessionChanges::generation_of(const StoredAccount& stored) {
+  std::lock_guard hold(mutex_);
+  known_ = stored;
+  return generation_.load();
+}
+
 std::uint64_t SessionChanges::subscribe(Listener listener) {
   std::lock_guard hold(mutex_);
   const std::uint64_t subscription = next_subscription_++;
@@ -16,11 +27,14 @@ void SessionChanges::unsubscribe(std::uint64_t subscription) {
   listeners_.erase(subscription);
 }
 
-void SessionChanges::changed() {
+void SessionChanges::written(const StoredAccount& account) {
+  std::lock_guard hold(mutex_);
+  const bool same = known_ && *known_ == account;
+  known_ = account;
+  if (same) return;
   // The generation moves first: a reader who compares it after a listener
   // ran sees the change.
   generation_.fetch_add(1);
-  std::lock_guard hold(mutex_);
   for (const auto& [subscription, listener] : listeners_) listener();
 }
 

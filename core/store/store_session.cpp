@@ -20,6 +20,15 @@ bool is_json_null(std::string_view text) {
   return text.substr(first, last - first + 1) == "null";
 }
 
+// The account a session text signs in (the store writes only texts it can
+// read back).
+StoredAccount account_of(const std::optional<std::string>& session_json) {
+  if (!session_json) return std::nullopt;
+  auto session = model::Session::deserialize(*session_json);
+  if (!session || !*session) return SessionAccount{};
+  return stored_account(**session);
+}
+
 }  // namespace
 
 Expected<std::optional<std::string>, model::Error> Store::session() {
@@ -57,7 +66,7 @@ Expected<Unit, model::Error> Store::apply_to_credentials(
     const std::optional<std::string>& session_json) {
   auto done = session_json ? credentials_->write(*session_json) : credentials_->erase();
   if (!done) return fail(credential_failure(std::move(done).error()));
-  session_changes_->changed();
+  session_changes_->written(account_of(session_json));
   return Unit{};
 }
 

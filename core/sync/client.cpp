@@ -138,8 +138,9 @@ std::optional<Client::Duration> Client::listen_once(client::Reconnect& reconnect
   if (!token) return durations_.no_token_retry;
   auto stream = server_->open_stream(token->access_token);
   if (!stream) return reconnect.next_wait(*random_, retry_after(stream.error()));
-  // A session stored while connecting: listen with that one.
-  if (!keep_open_stream(**stream, token->generation)) return Duration::zero();
+  // Another account stored while connecting: listen for that one, after the
+  // back-off's wait like any other reconnect.
+  if (!keep_open_stream(**stream, token->generation)) return reconnect.next_wait(*random_);
 
   const MonotonicClock::Instant opened = monotonic_->now();
   wake();  // changes made while the stream was closed
@@ -149,7 +150,6 @@ std::optional<Client::Duration> Client::listen_once(client::Reconnect& reconnect
   stream->reset();
   if (!ended) return std::nullopt;
   reconnect.connection_ended(std::chrono::duration_cast<Duration>(monotonic_->now() - opened), poked);
-  if (session_changes_->generation() != token->generation) return Duration::zero();
   return reconnect.next_wait(*random_);
 }
 

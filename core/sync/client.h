@@ -119,8 +119,9 @@ class Client {
   Duration sync_once(Duration wait);
   // One pass of the event-stream loop: gets a token, reads the stream while
   // it lasts. Returns the wait before the next pass, or none once `stop` is
-  // raised while reading. A change of the stored session ends the stream
-  // at once, and the next pass follows without a wait.
+  // raised while reading. A change of the stored account ends the stream at
+  // once (new tokens for the same account do not); every next pass follows
+  // the back-off's wait.
   std::optional<Duration> listen_once(client::Reconnect& reconnect, const Stop& stop);
 
   // --- Account state ---
@@ -145,11 +146,11 @@ class Client {
   void set_problem(std::string problem);
   // Reads the stream until it ends; false when stopped while reading.
   bool read_pokes(sync::EventStream& stream, const Stop& stop, bool& poked);
-  // The stream being read, while the session it was opened with is still
+  // The stream being read, while the account it was opened for is still
   // the stored one (at `generation`); false, keeping nothing, once it is not.
   bool keep_open_stream(sync::EventStream& stream, std::uint64_t generation);
   void forget_open_stream();
-  // On every change of the stored session: ends the stream being read.
+  // On every change of the stored account: ends the stream being read.
   void on_session_changed();
 
   std::shared_ptr<ListLock> list_;

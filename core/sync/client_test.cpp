@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "core/sync/testing/client_fixture.h"
@@ -278,6 +280,62 @@ TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
   EXPECT_TRUE(closed) << "the stream outlived the sign-out";
   EXPECT_EQ(connections, 2u);
   EXPECT_EQ(requests("GET", "/sync/stream"), connections) << "signed out, nothing connects";
+}
+
+// A refresh stores new tokens of the account the stream listens for: the
+// stream stays, so tokens due for refresh as soon as they arrive cannot make
+// the stream and the sync it wakes refresh each other in a loop.
+TEST_F(ClientTest, ARefreshOfTheSameAccountKeepsTheStreamOpen) {
+  auto device = make_device(client::Durations{1h, 1h, 20ms, 20ms, 1s});
+  sign_in(*device, "ann@example.com", 60);
+  Stop stop;
+  std::thread loop([&] { device->client->listen(stop); });
+  const std::string ann = *peer_->identity().account_for_email("ann@example.com");
+  const bool open = peer_->streams().wait_for_open(ann, 1, 20s);
+
+  const std::size_t refreshes_before = requests("POST", "/auth/refresh");
+  if (open) (void)device->client->sync_once(300s);
+  const std::size_t sync_refreshes = requests("POST", "/auth/refresh") - refreshes_before;
+  device->listener->clear();
+  if (open) peer_->streams().poke(ann);
+  const bool heard = open && device->listener->wait_for(1, 20s);
+  const std::size_t connections = requests("GET", "/sync/stream");
+  stop.raise();
+  peer_->stop();
+  loop.join();
+
+  ASSERT_TRUE(open);
+  EXPECT_EQ(sync_refreshes, 1u) << "the sync found its token due and refreshed it";
+  EXPECT_TRUE(heard) << "the poke after the refresh was not heard";
+  EXPECT_EQ(connections, 1u) << "the refresh ended the stream";
+}
+
+// A stream ended by an account change (another account, a sign-out) is
+// followed by the back-off's wait, never by an immediate reconnect.
+TEST_F(ClientTest, AStreamEndedByAnAccountChangeWaitsTheBackOff) {
+  const struct {
+    const char* change;
+    std::function<void(Device&)> make;
+  } cases[] = {
+      {"another account", [this](Device& device) { sign_in(device, "bob@example.com"); }},
+      {"sign-out", [](Device& device) { EXPECT_TRUE(device.client->sign_out().ok()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto device = make_device();
+    sign_in(*device, "ann@example.com");
+    const std::string ann = *peer_->identity().account_for_email("ann@example.com");
+    client::Reconnect reconnect(1s, 60s);
+    const Stop stop;
+    auto pass = std::async(std::launch::async, [&] { return device->client->listen_once(reconnect, stop); });
+    ASSERT_TRUE(peer_->streams().wait_for_open(ann, 1, 20s));
+    c.make(*device);
+    const std::optional<client::Duration> wait = pass.get();
+    ASSERT_TRUE(wait);
+    EXPECT_GE(*wait, 1s);
+    EXPECT_LE(*wait, 1200ms);
+    ASSERT_TRUE(peer_->streams().wait_for_open(ann, 0, 20s));
+  }
 }
 
 // Two devices signed in to one account, each running both loops. The sync

@@ -169,7 +169,8 @@ SyncResult<Syncer::StreamToken> Syncer::stream_token(ListLock& list) {
     auto read = under_list(list, [](Tovlane& facade) -> Tovlane::Result<Reading> {
       auto session = facade.session();
       if (!session) return fail(std::move(session).error());
-      return Reading{std::move(*session), facade.store().session_changes()->generation()};
+      const std::uint64_t generation = facade.store().session_changes()->generation_of(store::stored_account(*session));
+      return Reading{std::move(*session), generation};
     });
     if (!read) return fail(std::move(read).error());
     auto& [session, generation] = *read;

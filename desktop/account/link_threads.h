@@ -1,11 +1,12 @@
 #pragma once
 // The sign-in-link threads: each link signs in on a thread of its own, and
 // only a few at once, since each sends its code to the sign-in service as
-// soon as it runs.
-#include <atomic>
+// soon as it runs. Links beyond those wait in a bounded queue, and each
+// starts on the thread of a sign-in that ended.
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tovlane::desktop::account {
 
@@ -15,23 +16,37 @@ using StartThread = std::function<void(std::function<void()> body)>;
 void start_detached(std::function<void()> body);
 
 inline constexpr std::size_t kMostLinkThreads = 8;
+inline constexpr std::size_t kMostWaitingLinks = 32;
 
 class LinkThreads {
  public:
-  explicit LinkThreads(StartThread start_thread, std::size_t most = kMostLinkThreads);
+  explicit LinkThreads(StartThread start_thread, std::size_t most = kMostLinkThreads,
+                       std::size_t most_waiting = kMostWaitingLinks);
+  ~LinkThreads();
+  LinkThreads(const LinkThreads&) = delete;
+  LinkThreads& operator=(const LinkThreads&) = delete;
 
-  enum class Started { yes, full, failed };
-  // Runs `body` on a thread of its own, unless `most` of these threads run
-  // already (full) or the thread cannot start (failed: said in one line on
-  // standard error, and `body` never runs).
-  Started start(std::function<void()> body);
+  enum class Started { yes, waiting, already, full, failed };
+  // Runs `body` for `link` on a thread of its own. While `most` run, it
+  // waits its turn (waiting), unless `most_waiting` wait already (full). A
+  // link running or waiting is not taken again (already). A thread that
+  // cannot start is said in one line on standard error (failed); `body`
+  // then never runs.
+  Started start(const std::string& link, std::function<void()> body);
   std::size_t most() const { return most_; }
+  std::size_t most_waiting() const { return most_waiting_; }
 
  private:
+  // Shared with the threads, which may outlive this object.
+  struct Shared;
+  // A link thread: its own link, then the waiting ones in turn, until none
+  // waits and its place is given back.
+  static void run_links(const std::shared_ptr<Shared>& shared, std::string link, std::function<void()> body);
+
   StartThread start_thread_;
   std::size_t most_;
-  // Shared with the threads, which may outlive this object.
-  std::shared_ptr<std::atomic<std::size_t>> running_ = std::make_shared<std::atomic<std::size_t>>(0);
+  std::size_t most_waiting_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tovlane::desktop::account

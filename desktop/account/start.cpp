@@ -24,17 +24,18 @@ void open_urls(App& app, const std::vector<std::string>& urls, LinkThreads& thre
   std::size_t dropped = 0;
   for (const std::string& url : urls) {
     if (!is_sign_in_link(url)) continue;
-    const LinkThreads::Started started = threads.start([&app, url] {
+    const LinkThreads::Started started = threads.start(url, [&app, url] {
       (void)show_settings(app);  // a window that cannot be shown does not stop the sign-in
       (void)registered_client(app).sign_in_from_link(url);  // its outcome is the client's status
     });
     if (started == LinkThreads::Started::full) ++dropped;
   }
   if (dropped == 1) {
-    std::fprintf(stderr, "1 sign-in link was dropped: at most %zu sign-ins run at once\n", threads.most());
+    std::fprintf(stderr, "1 sign-in link was dropped: at most %zu sign-ins run at once and %zu wait\n",
+                 threads.most(), threads.most_waiting());
   } else if (dropped > 1) {
-    std::fprintf(stderr, "%zu sign-in links were dropped: at most %zu sign-ins run at once\n", dropped,
-                 threads.most());
+    std::fprintf(stderr, "%zu sign-in links were dropped: at most %zu sign-ins run at once and %zu wait\n", dropped,
+                 threads.most(), threads.most_waiting());
   }
 }
 

@@ -13,10 +13,12 @@
 
 namespace tovlane::desktop::account {
 
-// In order, a thread for every sign-in link among `urls`: it shows the
-// settings window (where the outcome appears) and signs in with the link.
-// Other URLs are ignored. Links found while `threads` are full are dropped,
-// said in one line on standard error. Returns at once.
+// In order, a sign-in for every sign-in link among `urls` on a link thread
+// (at once, or once a place frees): it shows the settings window (where the
+// outcome appears) and signs in with the link. Other URLs are ignored, and
+// so is a link that runs or waits already. Links found while `threads` run
+// and wait all they can are dropped, said in one line on standard error.
+// Returns at once.
 void open_urls(App& app, const std::vector<std::string>& urls, LinkThreads& threads);
 
 // Listens for deep links, hands over those that opened the application, then

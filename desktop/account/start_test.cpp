@@ -62,28 +62,37 @@ TEST_F(AccountStartTest, EverySignInLinkGetsItsOwnThreadInOrderAndOtherUrlsNone)
   EXPECT_EQ(memory.windows.window("settings")->created, 1);
 }
 
-TEST_F(AccountStartTest, AtMostEightSignInsRunAtOnceAndTheRestOfADeliveryIsDroppedInOneLine) {
+// Eight sign-ins run at once; later links wait (32 at most) and each starts
+// when a place frees. A link already running or waiting is not taken twice,
+// and only a link past the queue is dropped, said in one line.
+TEST_F(AccountStartTest, LinksBeyondTheEightRunningWaitInABoundedQueueAndOnlyTheRestAreDropped) {
   LinkThreads link_threads(recorder());
+  auto link = [](int i) { return "tovlane://auth/callback?token=" + std::to_string(i); };
   std::vector<std::string> delivery;
-  Calls signed_in;
-  for (int i = 0; i < 10; ++i) {
-    delivery.push_back("tovlane://auth/callback?token=" + std::to_string(i));
-    if (i < 8) signed_in.push_back("settings, then " + delivery.back());
-  }
+  for (int i = 0; i < 42; ++i) delivery.push_back(link(i));
+  delivery.push_back(link(3));   // running
+  delivery.push_back(link(10));  // waiting
   ::testing::internal::CaptureStderr();
   open_urls(memory.app, delivery, link_threads);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "2 sign-in links were dropped: at most 8 sign-ins run at once\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "2 sign-in links were dropped: at most 8 sign-ins run at once and 32 wait\n");
   EXPECT_EQ(threads.size(), 8u);
 
-  // While the eight run, a later link finds no room either.
+  // While the queue is full, a later link finds no room either.
   ::testing::internal::CaptureStderr();
   open_urls(memory.app, {kLinkA}, link_threads);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "1 sign-in link was dropped: at most 8 sign-ins run at once\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "1 sign-in link was dropped: at most 8 sign-ins run at once and 32 wait\n");
+  // A place that frees takes the oldest waiting link: here the first
+  // thread's, as the threads run one after the other.
+  Calls signed_in{"settings, then " + link(0)};
+  for (int i = 8; i < 40; ++i) signed_in.push_back("settings, then " + link(i));
+  for (int i = 1; i < 8; ++i) signed_in.push_back("settings, then " + link(i));
   EXPECT_EQ(run_threads(), signed_in);
 
-  // Once they have ended, links sign in again.
-  open_urls(memory.app, {kLinkB}, link_threads);
-  EXPECT_EQ(run_threads(), (Calls{std::string("settings, then ") + kLinkB}));
+  // Once they have ended, links sign in again, those seen before included.
+  open_urls(memory.app, {kLinkB, link(0)}, link_threads);
+  EXPECT_EQ(run_threads(), (Calls{std::string("settings, then ") + kLinkB, "settings, then " + link(0)}));
 }
 
 // A thread limit does not bind root: the starter fails as std::thread does

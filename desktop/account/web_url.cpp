@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/text.h"
+#include "desktop/account/uts46.h"
 
 namespace tovlane::desktop::account {
 
@@ -263,27 +264,25 @@ std::string ipv6_text(const std::array<std::uint16_t, 8>& address) {
   return out + "]";
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool has_punycode_label(std::string_view lowered) {
+  const std::vector<std::string_view> labels = split_dots(lowered);
+  return std::any_of(labels.begin(), labels.end(), [](std::string_view label) { return label.starts_with("xn--"); });
+}
+
+// The Standard's "domain to ASCII" (not strict): an ASCII domain without a
+// Punycode label is only lower-cased; any other goes through UTS #46.
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
-  const bool ascii = std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  std::string result;
-  if (ascii) {
-    for (const char c : domain) result.push_back(lower(c));
-    // A label in Punycode must decode.
-    for (const std::string_view label : split_dots(result)) {
-      if (!label.starts_with("xn--")) continue;
-      gchar* unicode = g_hostname_to_unicode(std::string(label).c_str());
-      if (unicode == nullptr) return std::nullopt;
-      g_free(unicode);
-    }
-  } else {
-    gchar* converted = g_hostname_to_ascii(domain.c_str());
-    if (converted == nullptr) return std::nullopt;
-    result = converted;
-    g_free(converted);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
+  std::string lowered;
+  for (const char c : domain) lowered.push_back(lower(c));
+  if (is_ascii(lowered) && !has_punycode_label(lowered)) {
+    if (lowered.empty()) return std::nullopt;
+    return lowered;
   }
-  if (result.empty()) return std::nullopt;
-  return result;
+  return uts46_to_ascii(domain);
 }
 
 // The host's serialised form; none when it does not parse.

@@ -12,8 +12,9 @@ namespace tovlane::desktop::account {
 // The URL's serialised form, or none when the Standard's parser fails on it.
 // White space and C0 controls at either end and tabs and newlines anywhere
 // are dropped first; escapes stay as written ("%41" is not decoded) and a
-// lone "%" stays a "%". Domains of special schemes that are not ASCII go
-// through GLib's IDNA conversion; text that is not UTF-8 fails.
+// lone "%" stays a "%". Domains of special schemes that are not ASCII, or
+// hold a Punycode label, go through UTS #46 as the Standard asks; text that
+// is not UTF-8 fails.
 std::optional<std::string> serialise_url(std::string_view input);
 
 }  // namespace tovlane::desktop::account

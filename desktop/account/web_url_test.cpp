@@ -58,5 +58,43 @@ TEST(WebUrl, ReadsAndWritesUrlsAsTheUrlStandardDoes) {
   for (const Case& c : cases) EXPECT_EQ(serialise_url(c.input), c.written) << c.input;
 }
 
+// Domains of special schemes go through UTS #46 with the Standard's options:
+// bidi and joiner checks, nontransitional, no STD3 rules, no DNS lengths.
+// What is written reads back as itself.
+TEST(WebUrl, ReadsDomainsByUts46WithTheUrlStandardsOptions) {
+  std::string many_labels;
+  std::string many_written;
+  for (int i = 0; i < 1000; ++i) {
+    many_labels += "\u00e9.";
+    many_written += "xn--9ca.";
+  }
+  std::string long_label;
+  for (int i = 0; i < 70; ++i) long_label += "\u00e9";
+  const Case cases[] = {
+      {"https://fa\u00df.de/", "https://xn--fa-hia.de/"},
+      {"https://-\u00e9/", "https://xn----bga/"},
+      {"http://-a-.b--c/", "http://-a-.b--c/"},
+      {"http://a..b/", "http://a..b/"},
+      {"http://XN--9CA/", "http://xn--9ca/"},
+      {"http://" + long_label + "/", "http://xn--9c" + std::string(70, 'a') + "/"},
+      {"http://" + many_labels + "/", "http://" + many_written + "/"},
+      {"https://xn--e.\u00e9/", std::nullopt},
+      {"http://xn--a/", std::nullopt},
+      {"http://xn--/", std::nullopt},
+      {"http://xn--abc-/", std::nullopt},
+      {"http://xn--\u00e9/", std::nullopt},
+      {"http://a\u200db/", std::nullopt},
+      {"http://\u0301a/", std::nullopt},
+      {"http://a.\u05d0a/", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> written = serialise_url(c.input);
+    EXPECT_EQ(written, c.written) << c.input.substr(0, 80);
+    if (written) {
+      EXPECT_EQ(serialise_url(*written), written) << "written form of " << c.input.substr(0, 80);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovlane::desktop::account

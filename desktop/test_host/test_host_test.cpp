@@ -548,8 +548,8 @@ class TestHostErrorsTest : public TestHostTest {
 };
 
 // One delivery of 2,000 sign-in links (as a local program could hand over):
-// the host goes on, signing in with at most eight at once, and says once
-// that it dropped the rest.
+// the host goes on, signing in with at most eight at once while 32 wait,
+// and says once that it dropped the rest.
 TEST_F(TestHostErrorsTest, ThousandsOfSignInLinksAtOnceLeaveTheHostRunning) {
   nlohmann::json urls = nlohmann::json::array();
   for (int i = 0; i < 2000; ++i) urls.push_back("tovlane://auth/callback?token=" + std::to_string(i));
@@ -574,7 +574,7 @@ TEST_F(TestHostErrorsTest, ThousandsOfSignInLinksAtOnceLeaveTheHostRunning) {
     if (line.find("sign-in link") != std::string::npos) dropped.push_back(line);
   // How many started depends on how soon the first ones ended.
   ASSERT_EQ(dropped.size(), 1u) << ::testing::PrintToString(dropped);
-  EXPECT_TRUE(std::regex_match(dropped[0], std::regex(R"(\d+ sign-in links were dropped: at most 8 sign-ins run at once)")))
+  EXPECT_TRUE(std::regex_match(dropped[0], std::regex(R"(\d+ sign-in links were dropped: at most 8 sign-ins run at once and 32 wait)")))
       << dropped[0];
 }
 
@@ -950,6 +950,39 @@ TEST(TwoTestHostsOnOnePeer, AnEditReachesAComputerThatSwitchedAccountsAndBack) {
   }
   peer.stop();
   fs::remove_all(dir);
+}
+
+// Access tokens that live 60 s are due for refresh as soon as they arrive.
+// At rest, a signed-in computer still refreshes only when its stream or a
+// sync needs a token, and keeps the one stream it opened: a refresh of the
+// same account's tokens neither ends the stream nor starts another sync.
+TEST(TestHostAtRestOnPeer, ShortLivedTokensMakeAFewRefreshesAndKeepOneStream) {
+  auto started = tovlane::test_peer::Peer::start();
+  ASSERT_TRUE(started) << started.error();
+  tovlane::test_peer::Peer& peer = **started;
+  peer.identity().set_expires_in(60);
+  const fs::path dir = fs::temp_directory_path() / ("tovlane-host-at-rest-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  std::size_t refreshes = 0;
+  std::size_t streams = 0;
+  {
+    PeerHost host(dir / "data", peer);
+    ASSERT_TRUE(host.ready());
+    ASSERT_TRUE(host.sign_in("ann@example.org"));
+    const std::string ann = peer.identity().account_for_email("ann@example.org").value_or("");
+    ASSERT_TRUE(peer.streams().wait_for_open(ann, 1, std::chrono::seconds(20)));
+    peer.log().clear();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    refreshes = peer.log().matching("POST", "/auth/refresh").size();
+    streams = peer.log().matching("GET", "/sync/stream").size();
+    EXPECT_EQ(peer.streams().open_count(ann), 1u);
+  }
+  peer.stop();
+  fs::remove_all(dir);
+  ::testing::Test::RecordProperty("refreshes", static_cast<int>(refreshes));
+  ::testing::Test::RecordProperty("streams", static_cast<int>(streams));
+  EXPECT_LE(refreshes, 2u) << "refreshes in 10 s at rest (stream connections: " << streams << ")";
+  EXPECT_EQ(streams, 0u) << "stream connections in 10 s at rest (refreshes: " << refreshes << ")";
 }
 
 }  // namespace

@@ -41,16 +41,20 @@ void report(App& app, const Updates& updates, const std::string& version, usage:
 }
 
 // Verifies the waiting update again and installs it, holding `ready`
-// throughout. The version is set whenever an update waited.
+// throughout; one installed already stays as it is. The version is set
+// whenever an update waited.
 Expected<void, UpdateError> install_waiting(Updates& updates, std::optional<std::string>& version) {
   auto waiting = updates.ready.lock();
   if (!waiting.ok() || !**waiting) return {};
-  const Downloaded& update = ***waiting;
+  Downloaded& update = ***waiting;
   version = update.update.version_text;
+  if (update.installed) return {};
   auto updater = Updater::build(updates.platform->settings, updates.platform->fetcher);
   if (!updater.ok()) return fail(updater.error());
   TOVLANE_TRY(updater->verify(update.update, update.bytes));
-  return updater->install(update.bytes);
+  TOVLANE_TRY(updater->install(update.bytes));
+  update.installed = true;
+  return {};
 }
 
 // Returns only when the restart failed (test doubles aside).
@@ -157,13 +161,19 @@ void restart_into_update(App& app) {
   std::optional<std::string> version;
   auto installed = install_waiting(updates, version);
   if (!version) return;  // nothing waits
-  // The lock is released: the new process starts clean. A restart that
-  // fails after the install is a failed install step too: the update keeps
-  // waiting, so the item's next click installs it and restarts again.
-  if (installed.ok() && restart(updates).ok()) return;
-  report(app, updates, *version, usage::UpdateStage::install);
-  notify(app, "Tovlane could not install the update",
-         "Download the latest version from " + updates.platform->web_address + ".");
+  if (!installed.ok()) {
+    report(app, updates, *version, usage::UpdateStage::install);
+    notify(app, "Tovlane could not install the update",
+           "Download the latest version from " + updates.platform->web_address + ".");
+    return;
+  }
+  // The lock is released: the new process starts clean. The new executable
+  // is in place whatever the restart does, so a failed restart leaves only
+  // the restart for the item's next click.
+  if (restart(updates).ok()) return;
+  notify(app, "Tovlane could not restart into the update",
+         "Tovlane " + *version +
+             " is installed. Restart from Tovlane in the system tray, or quit Tovlane and open it again.");
 }
 
 void notify(App& app, const std::string& title, const std::string& body) {

@@ -49,6 +49,7 @@ void manage_update_platform(App& app, std::shared_ptr<UpdatePlatform> platform);
 struct Downloaded {
   Release update;
   std::string bytes;
+  bool installed = false;  // in place of the executable: only the restart is left
 };
 
 struct Updates {
@@ -80,8 +81,9 @@ void check(App& app, bool interactive);
 Expected<Outcome, UpdateError> download_newer(App& app, Updates& updates);
 void announce_ready(App& app, const std::string& version);
 // Checks and installs the waiting update and restarts into it; returns when
-// nothing waits, or when the install or the restart failed (reported as a
-// failed install; the update keeps waiting).
+// nothing waits, or when the install or the restart failed (each reported
+// as what it is; the update keeps waiting, and once installed the next call
+// only restarts).
 void restart_into_update(App& app);
 void notify(App& app, const std::string& title, const std::string& body);
 std::optional<std::string> ready_version(Updates& updates);

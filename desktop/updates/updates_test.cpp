@@ -22,6 +22,11 @@ const Notification kCouldNotCheck{"Tovlane could not check for updates",
 const Notification kInstallFailed{"Tovlane could not install the update",
                                   "Download the latest version from https://tovlane.test.", std::nullopt};
 
+const Notification kRestartFailed{"Tovlane could not restart into the update",
+                                  "Tovlane 0.1.6 is installed. Restart from Tovlane in the system tray, or quit "
+                                  "Tovlane and open it again.",
+                                  std::nullopt};
+
 Notification ready_notification(const std::string& version) {
   return {"Tovlane " + version + " is ready", "Restart to update now, or later from Tovlane in the system tray.",
           std::string("update-ready")};
@@ -240,7 +245,9 @@ TEST_F(UpdatesStateTest, AFailedInstallIsReportedKeepsTheUpdateAndTheNextClickRe
   EXPECT_EQ(restarter_->targets().size(), 1u);
 }
 
-TEST_F(UpdatesStateTest, ARestartThatFailsAfterTheInstallIsAFailedInstallAndTheNextClickRetries) {
+// The new file is in place once installed: a restart that then fails is
+// no failed install, and the next click only restarts.
+TEST_F(UpdatesStateTest, ARestartThatFailsAfterAGoodInstallSaysSoAndTheNextClickOnlyRestarts) {
   start_updates();
   publish("0.1.6");
   check(app(), false);
@@ -249,14 +256,19 @@ TEST_F(UpdatesStateTest, ARestartThatFailsAfterTheInstallIsAFailedInstallAndTheN
   menu_clicked(app());
   EXPECT_EQ(target_bytes(), release_bytes("0.1.6"));
   EXPECT_EQ(restarter_->targets().size(), 1u);
-  EXPECT_EQ(events(), std::vector<UsageEvent>{UsageEvent::update_failed("0.1.6", UpdateStage::install)});
-  EXPECT_THAT(shown().back(), IsNotification(kInstallFailed));
+  EXPECT_TRUE(events().empty()) << "the install did not fail";
+  EXPECT_THAT(shown().back(), IsNotification(kRestartFailed));
   EXPECT_EQ(ready_version(updates()), "0.1.6");
   expect_item("Restart to update to Tovlane 0.1.6");
 
+  struct stat installed {};
+  ASSERT_EQ(::stat(target_.c_str(), &installed), 0);
   EXPECT_TRUE(notifier_->perform("restart"));
+  struct stat after {};
+  ASSERT_EQ(::stat(target_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, installed.st_ino) << "installed again";
   EXPECT_EQ(restarter_->targets().size(), 2u);
-  EXPECT_EQ(events().size(), 2u);
+  EXPECT_TRUE(events().empty());
 }
 
 TEST_F(UpdatesStateTest, KeptBytesAreCheckedAgainBeforeInstall) {
