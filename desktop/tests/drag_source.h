@@ -21,6 +21,16 @@ inline GdkPoint origin_of(GtkWidget* widget) {
   return point;
 }
 
+// Whether the X server shows the widget's window: GTK calls a window mapped
+// as soon as it asks, but a window manager maps it (and moves it into its
+// frame) later, and a press before that reaches whatever was there.
+inline bool shown_on_screen(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  return gtk_widget_get_mapped(widget) && window != nullptr &&
+         (gdk_window_get_state(gdk_window_get_toplevel(window)) & GDK_WINDOW_STATE_WITHDRAWN) == 0 &&
+         origin_of(widget).x > 0;
+}
+
 // Runs xdotool with `args` while the main loop turns; true once it has ended.
 inline bool xdotool(const std::string& args) {
   const std::string command = "xdotool " + args;
@@ -47,9 +57,9 @@ inline bool xdotool(const std::string& args) {
 // has reached the source, then lets go. Each step waits for the one before,
 // so that the two windows' drag protocol always keeps up.
 inline ::testing::AssertionResult drag_and_drop(DragSource& source, WebKitWebView* view, int x, int y) {
-  if (!spin_until([&] { return gtk_widget_get_mapped(source.window()) && origin_of(source.window()).x > 0; }))
+  if (!spin_until([&] { return shown_on_screen(source.window()); }))
     return ::testing::AssertionFailure() << "the source did not show";
-  if (!spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)) && origin_of(GTK_WIDGET(view)).x > 0; }))
+  if (!spin_until([&] { return shown_on_screen(GTK_WIDGET(view)); }))
     return ::testing::AssertionFailure() << "the view did not show";
   if (run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
                        "window.__dragOver = true; }, true); return true;") != true)
