@@ -69,7 +69,9 @@ class Store {
   // `work` in one transaction, which also deletes any session row. When the
   // credential store refuses, nothing else runs; when the transaction fails,
   // the credential store gets back what it held. `work` must not change the
-  // session itself.
+  // session itself. When the credential store also refuses the earlier item
+  // back, the item is removed: no session is better than the new one over
+  // data it was not meant for.
   template <class Work>
   std::invoke_result_t<Work&, Store&> in_transaction_after_session(const std::optional<std::string>& session_json,
                                                                    Work&& work);
@@ -160,6 +162,10 @@ class Store {
   Expected<std::optional<model::SignInRequest>, model::Error> sign_in_request();
   Expected<Unit, model::Error> set_sign_in_request(
       const std::optional<model::SignInRequest>& request);
+  // An adoption under way: recorded before its credential write and cleared
+  // with its list change, so that the next start can finish or drop it.
+  Expected<std::optional<model::AccountChange>, model::Error> account_change();
+  Expected<Unit, model::Error> set_account_change(const std::optional<model::AccountChange>& change);
   // Placement bottom, not pinned, when never stored.
   Expected<model::NewItems, model::Error> new_items();
   Expected<Unit, model::Error> set_new_items(const model::NewItems& new_items);
@@ -241,8 +247,9 @@ std::invoke_result_t<Work&, Store&> Store::in_transaction_after_session(
     if (!cleared) return fail(std::move(cleared).error());
     return work(store);
   });
-  // The database is as it was: so must the credential store be.
-  if (!result.ok()) (void)apply_to_credentials(*previous);
+  // The database is as it was: so must the credential store be. The
+  // transaction's error is the one reported either way.
+  if (!result.ok() && !apply_to_credentials(*previous).ok()) (void)apply_to_credentials(std::nullopt);
   return result;
 }
 

@@ -89,13 +89,8 @@ void Client::run_syncs(const Stop& stop) {
 }
 
 Client::Duration Client::sync_once(Duration wait) {
-  {
-    auto held = list_->lock();
-    if (!held) return wait;
-    auto session = (*held)->session();
-    // A signed-out device never contacts the server and keeps its status.
-    if (!session || !*session) return wait;
-  }
+  // A signed-out device never contacts the server and keeps its status.
+  if (!settle_account()) return wait;
   {
     std::lock_guard hold(status_mutex_);
     status_.syncing = true;
@@ -134,6 +129,7 @@ void Client::listen(const Stop& stop) {
 
 std::optional<Client::Duration> Client::listen_once(client::Reconnect& reconnect, const Stop& stop) {
   if (stop.is_stopped()) return std::nullopt;
+  if (!settle_account()) return durations_.no_token_retry;
   auto token = syncer_.stream_token(*list_);
   if (!token) return durations_.no_token_retry;
   auto stream = server_->open_stream(token->access_token);
@@ -210,6 +206,21 @@ Expected<AccountView, Problem> Client::account() {
   view.last_synced = status_.last_synced;
   view.problem = status_.problem;
   return view;
+}
+
+bool Client::settle_account() {
+  auto settled = syncer_.settle(*list_);
+  if (!settled) return false;
+  const SettledAccount& account = settled->account;
+  if (account.list_reset || account.signed_out) {
+    // The account changed under the status: it starts afresh, as after a
+    // sign-in or a sign-out.
+    reset_status();
+    const std::shared_ptr<Listener> listener = this->listener();
+    if (account.list_reset) listener->list_changed();
+    listener->account_changed();
+  }
+  return account.session.has_value();
 }
 
 void Client::reset_status() {
