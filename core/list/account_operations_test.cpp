@@ -403,7 +403,9 @@ TEST_F(AdoptionTest, SettlingFinishesAChangeWhoseSessionWasStoredAndUndoesAnyOth
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.found);
-    exec("DELETE FROM pending_commands; DELETE FROM pinned_items; DELETE FROM confirmed_items");
+    for (const char* table : {"pending_commands", "pinned_items", "confirmed_items"}) {
+      exec(std::string("DELETE FROM ") + table);
+    }
     ASSERT_TRUE(store().set_list_account(std::nullopt).ok());
     fill_list_of_user_1();
     ASSERT_TRUE(store().set_account_change(c.change).ok());
