@@ -313,7 +313,7 @@ TEST_F(ClientTest, TheStreamLoopEndsWhenStoppedWhileReading) {
   EXPECT_EQ(device->listener->events().size(), 1u);
 }
 
-// The stream belongs to the session it was opened with: storing another
+// The stream belongs to the session it was opened with: adopting another
 // account's session ends it at once and the loop listens for that account
 // instead; signing out ends it for good.
 TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
@@ -325,7 +325,7 @@ TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
   const std::string ann = *peer_->identity().account_for_email("ann@example.com");
   const bool ann_open = streams.wait_for_open(ann, 1, 20s);
 
-  sign_in(*device, "bob@example.com");
+  adopt(*device, "bob@example.com");
   const std::string bob = *peer_->identity().account_for_email("bob@example.com");
   const bool moved = ann_open && streams.wait_for_open(ann, 0, 20s) && streams.wait_for_open(bob, 1, 20s);
   device->listener->clear();
