@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "desktop/framework/notifier.h"
+#include "desktop/state/lists_closed.h"
 
 namespace tovlane::desktop::updates {
 
@@ -53,10 +54,14 @@ Expected<void, UpdateError> install_waiting(Updates& updates, std::optional<std:
   return updater->install(update.bytes);
 }
 
-// Returns only when the restart failed (test doubles aside).
-Expected<void, std::string> restart(const Updates& updates) {
+// Returns only when the restart failed (test doubles aside). The list is
+// closed around it as quitting closes it: the new program never starts in
+// the middle of a change, such as an account change between its credential
+// write and its list transaction.
+Expected<void, std::string> restart(App& app, const Updates& updates) {
   if (!updates.platform->restarter) return fail(std::string("the app cannot restart itself"));
-  return updates.platform->restarter->restart(updates.platform->settings.install_target);
+  return with_lists_closed(
+      app, [&] { return updates.platform->restarter->restart(updates.platform->settings.install_target); });
 }
 
 }  // namespace
@@ -160,7 +165,7 @@ void restart_into_update(App& app) {
   // The lock is released: the new process starts clean. A restart that
   // fails after the install is a failed install step too: the update keeps
   // waiting, so the item's next click installs it and restarts again.
-  if (installed.ok() && restart(updates).ok()) return;
+  if (installed.ok() && restart(app, updates).ok()) return;
   report(app, updates, *version, usage::UpdateStage::install);
   notify(app, "Tovlane could not install the update",
          "Download the latest version from " + updates.platform->web_address + ".");
