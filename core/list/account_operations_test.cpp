@@ -370,5 +370,65 @@ TEST_F(AdoptionTest, AnAccountChangeTheCredentialStoreRefusesLeavesTheListAndThe
   EXPECT_EQ(backup.value("SELECT count(*) FROM pinned_items"), "1");
 }
 
+// What the next start finds after an adoption from user-1 to user-2 was cut
+// short, or some other session over user-1's list, and what settling makes
+// of it: the session and the list agree afterwards, or the device is signed
+// out with the list kept.
+TEST_F(AdoptionTest, SettlingFinishesAChangeWhoseSessionWasStoredAndUndoesAnyOther) {
+  const model::Session user_1 = session_for("user-1", "ann@example.com", "old");
+  const model::Session user_2 = session_for("user-2", "bob@example.com", "new");
+  const struct {
+    const char* found;
+    std::optional<model::AccountChange> change;
+    std::optional<model::Session> session;
+    bool list_of_nobody;
+    // What settling leaves.
+    bool list_reset;
+    std::optional<std::string> session_sub;
+    std::optional<std::string> list_sub;
+    bool signed_out;
+  } cases[] = {
+      {"a change whose session was stored", model::AccountChange{"user-2"}, user_2, false,
+       true, "user-2", "user-2", false},
+      {"a change cut short before its session", model::AccountChange{"user-2"}, user_1, false,
+       false, "user-1", "user-1", false},
+      {"a change cut short before its session, signed out", model::AccountChange{"user-2"}, std::nullopt, false,
+       false, std::nullopt, "user-1", false},
+      {"another account's session without a change", std::nullopt, user_2, false,
+       false, std::nullopt, "user-1", true},
+      {"the list account's own session", std::nullopt, user_1, false,
+       false, "user-1", "user-1", false},
+      {"a session over a list of nobody yet", std::nullopt, user_2, true,
+       false, "user-2", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    for (const char* table : {"pending_commands", "pinned_items", "confirmed_items"}) {
+      exec(std::string("DELETE FROM ") + table);
+    }
+    ASSERT_TRUE(store().set_list_account(std::nullopt).ok());
+    fill_list_of_user_1();
+    ASSERT_TRUE(store().set_account_change(c.change).ok());
+    ASSERT_TRUE(store().set_session_record(c.session).ok());
+    if (c.list_of_nobody) ASSERT_TRUE(store().set_list_account(std::nullopt).ok());
+
+    auto settled = list().settle_account();
+    ASSERT_TRUE(settled.ok()) << settled.error();
+    EXPECT_EQ(settled->list_reset, c.list_reset);
+    EXPECT_EQ(settled->signed_out.has_value(), c.signed_out);
+    const std::optional<model::Session> session = list().session().value();
+    EXPECT_EQ(session ? session->sub : std::nullopt, c.session_sub);
+    EXPECT_EQ(settled->session, session) << "the settled session is the stored one";
+    const std::optional<model::ListAccount> account = list().list_account().value();
+    EXPECT_EQ(account ? std::optional<std::string>(account->sub) : std::nullopt, c.list_sub);
+    EXPECT_EQ(store().account_change().value(), std::nullopt);
+    // The list goes only with a finished change; the request only with a stored session of the changed-to account.
+    EXPECT_EQ(pending_count(), c.list_reset ? 0u : 1u);
+    EXPECT_EQ(rows("pinned_items"), c.list_reset ? 0 : 1);
+    EXPECT_EQ(list().sign_in_request().value().has_value(), !c.list_reset);
+    EXPECT_EQ(cursor().has_value(), !c.list_reset && !c.signed_out);
+  }
+}
+
 }  // namespace
 }  // namespace tovlane

@@ -49,6 +49,18 @@ struct Adoption {
   std::optional<model::Session> replaced;
 };
 
+// The session an exchange with the servers may use, once any account change
+// cut short was settled: none when signed out.
+struct SettledAccount {
+  std::optional<model::Session> session;
+  // An adoption ended between its credential write and its list change was
+  // finished: the list was emptied for the new account.
+  bool list_reset = false;
+  // A session of another account than the list's was removed (its refresh
+  // token is the caller's to revoke); the list stays.
+  std::optional<model::Session> signed_out;
+};
+
 class Tovlane {
  public:
   template <class T>
@@ -201,9 +213,17 @@ class Tovlane {
   // empties the list when it belongs to another account, clears the pending
   // request and records the new list account. The session reaches the
   // credential store before the transaction, and is taken back when the
-  // transaction fails. A failure changes nothing.
+  // transaction fails (removed, when the credential store refuses it back).
+  // A failure changes nothing else.
   Result<Adoption> adopt_session(const model::Session& session, const std::filesystem::path& app_data_dir,
                                  Timestamp now);
+  // Brings the session and the list to agree before anything is exchanged:
+  // an adoption cut short after its credential write is finished (the list
+  // emptied when it belonged to another account, the request cleared, the
+  // new list account recorded), one cut short before it is dropped, and a
+  // session of another account than the list's without such an adoption is
+  // signed out, keeping the list.
+  Result<SettledAccount> settle_account();
 
  private:
   enum class ActionPlace { Last, Next };
@@ -236,6 +256,9 @@ class Tovlane {
   // kept state only if the transaction commits.
   template <class Work>
   auto in_transaction(Work work);
+  // Finishes or drops a recorded account change, judged by the stored
+  // session; true when it emptied the list.
+  Result<bool> settle_account_change(const model::AccountChange& change, const std::optional<model::Session>& session);
   // add_action and add_next_action check alike and differ only in the rank.
   Result<Uuid> add_action_at(const Uuid& item_id, const std::string& text, ActionPlace place);
 

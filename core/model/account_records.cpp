@@ -129,6 +129,10 @@ std::ostream& operator<<(std::ostream& out, const ListAccount& account) {
   return out << "ListAccount{sub: <redacted>, email: " << redacted(account.email.has_value()) << "}";
 }
 
+std::ostream& operator<<(std::ostream& out, const AccountChange& change) {
+  return out << "AccountChange{sub: " << redacted(change.sub.has_value()) << "}";
+}
+
 void write(json::Writer& writer, const Session& session) {
   writer.begin_object();
   writer.key("sub").optional(session.sub, write_text);
@@ -150,6 +154,12 @@ void write(json::Writer& writer, const ListAccount& account) {
   writer.begin_object();
   writer.key("sub").string(account.sub);
   writer.key("email").optional(account.email, write_text);
+  writer.end_object();
+}
+
+void write(json::Writer& writer, const AccountChange& change) {
+  writer.begin_object();
+  writer.key("sub").optional(change.sub, write_text);
   writer.end_object();
 }
 
@@ -187,6 +197,15 @@ json::Result<ListAccount> read_list_account(const json::Value& value) {
   return out;
 }
 
+json::Result<AccountChange> read_account_change(const json::Value& value) {
+  static constexpr std::string_view kKeys[] = {"sub"};
+  auto fields = json::Fields::open_object(value, kKeys);
+  TOVLANE_TRY(fields);
+  AccountChange out;
+  TOVLANE_TRY(fields->optional("sub", json::read_string, out.sub));
+  return out;
+}
+
 std::string Session::serialize(const Session& session) { return serialize_with_writer(session); }
 
 json::Result<std::optional<Session>> Session::deserialize(std::string_view text) {
@@ -207,6 +226,12 @@ std::string ListAccount::serialize(const ListAccount& account) {
 
 json::Result<std::optional<ListAccount>> ListAccount::deserialize(std::string_view text) {
   return decode_optional(text, read_list_account);
+}
+
+std::string AccountChange::serialize(const AccountChange& change) { return serialize_with_writer(change); }
+
+json::Result<std::optional<AccountChange>> AccountChange::deserialize(std::string_view text) {
+  return decode_optional(text, read_account_change);
 }
 
 }  // namespace tovlane::model

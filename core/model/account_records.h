@@ -98,9 +98,23 @@ struct ListAccount {
   bool operator==(const ListAccount&) const = default;
 };
 
+// An adoption under way: the session of `sub` (none for a session without
+// an account id) is about to be stored over the list. Written before the
+// session and cleared with the list's own change, so that a process ended
+// in between finds it at the next start.
+struct AccountChange {
+  std::optional<std::string> sub;
+
+  static std::string serialize(const AccountChange& change);
+  static json::Result<std::optional<AccountChange>> deserialize(std::string_view text);
+
+  bool operator==(const AccountChange&) const = default;
+};
+
 void write(json::Writer& writer, const Session& session);
 void write(json::Writer& writer, const SignInRequest& request);
 void write(json::Writer& writer, const ListAccount& account);
+void write(json::Writer& writer, const AccountChange& change);
 
 // Printed for tests and debugging with every token and address redacted.
 std::ostream& operator<<(std::ostream& out, const Tokens& tokens);
@@ -108,9 +122,11 @@ std::ostream& operator<<(std::ostream& out, const Claims& claims);
 std::ostream& operator<<(std::ostream& out, const Session& session);
 std::ostream& operator<<(std::ostream& out, const SignInRequest& request);
 std::ostream& operator<<(std::ostream& out, const ListAccount& account);
+std::ostream& operator<<(std::ostream& out, const AccountChange& change);
 
 json::Result<Session> read_session(const json::Value& value);
 json::Result<SignInRequest> read_sign_in_request(const json::Value& value);
 json::Result<ListAccount> read_list_account(const json::Value& value);
+json::Result<AccountChange> read_account_change(const json::Value& value);
 
 }  // namespace tovlane::model

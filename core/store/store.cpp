@@ -40,8 +40,9 @@ Expected<Statement, model::Error> Store::prepare(std::string_view sql) {
 }
 
 std::int64_t Store::writes() const {
-  // Both only grow, so their sum moves whenever either does.
-  return static_cast<std::int64_t>(sqlite3_total_changes64(connection_.get())) + rollbacks_;
+  // All only grow, so their sum moves whenever one does.
+  return static_cast<std::int64_t>(sqlite3_total_changes64(connection_.get())) + rollbacks_ +
+         earlier_connections_writes_;
 }
 
 Expected<WriteGeneration, model::Error> Store::write_generation() {
@@ -53,6 +54,21 @@ Expected<WriteGeneration, model::Error> Store::write_generation() {
   auto version = statement->int64(0);
   if (!version) return fail(std::move(version).error());
   return WriteGeneration{writes(), *version};
+}
+
+Expected<Unit, model::Error> Store::closed_while(const std::function<void()>& while_closed) {
+  const char* file = sqlite3_db_filename(connection_.get(), "main");
+  if (file == nullptr || *file == '\0') return fail(model::Error::storage("the database has no file to open again"));
+  const std::string path = file;
+  const std::int64_t writes_so_far = writes();
+  connection_.reset();
+  while_closed();
+  auto reopened = open_connection(path);
+  if (!reopened) return fail(std::move(reopened).error());
+  TOVLANE_TRY(use_write_ahead_log(reopened->get()));
+  connection_ = std::move(*reopened);
+  earlier_connections_writes_ = writes_so_far - rollbacks_;
+  return Unit{};
 }
 
 Expected<Unit, model::Error> Store::back_up(const std::string& path) {

@@ -2,8 +2,9 @@
 // The list's SQLite database: one connection for the life of the process,
 // plus the credential store that holds the signed-in session. Every use comes
 // from a holder of the list lock, so the store takes no lock of its own.
-#include <memory>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +70,18 @@ class Store {
   // `work` in one transaction, which also deletes any session row. When the
   // credential store refuses, nothing else runs; when the transaction fails,
   // the credential store gets back what it held. `work` must not change the
-  // session itself.
+  // session itself. When the credential store also refuses the earlier item
+  // back, the item is removed: no session is better than the new one over
+  // data it was not meant for.
   template <class Work>
   std::invoke_result_t<Work&, Store&> in_transaction_after_session(const std::optional<std::string>& session_json,
                                                                    Work&& work);
+
+  // Closes the connection (SQLite folds the write-ahead log into the file, as
+  // at the end of the process), runs `while_closed`, then opens the same file
+  // again. For replacing the process by exec, which returns only when it
+  // failed. Not inside a transaction; nothing may use the store meanwhile.
+  Expected<Unit, model::Error> closed_while(const std::function<void()>& while_closed);
 
   // Writes a compacted copy of the whole database to a new file at `path`
   // (taken as the bytes it is). An existing non-empty file is refused.
@@ -160,6 +169,9 @@ class Store {
   Expected<std::optional<model::SignInRequest>, model::Error> sign_in_request();
   Expected<Unit, model::Error> set_sign_in_request(
       const std::optional<model::SignInRequest>& request);
+  // An adoption under way, until its list change (account_operations.cpp).
+  Expected<std::optional<model::AccountChange>, model::Error> account_change();
+  Expected<Unit, model::Error> set_account_change(const std::optional<model::AccountChange>& change);
   // Placement bottom, not pinned, when never stored.
   Expected<model::NewItems, model::Error> new_items();
   Expected<Unit, model::Error> set_new_items(const model::NewItems& new_items);
@@ -205,6 +217,9 @@ class Store {
   bool in_transaction_ = false;
   // Rollbacks of transactions that wrote, part of the generation's `writes`.
   std::int64_t rollbacks_ = 0;
+  // Writes of the connections closed by closed_while: the generation's
+  // `writes` goes on from where it was.
+  std::int64_t earlier_connections_writes_ = 0;
   std::int64_t writes_at_begin_ = 0;
   // A session change made inside the running transaction, waiting for its
   // COMMIT: the credential store cannot roll back with the database.
@@ -241,8 +256,9 @@ std::invoke_result_t<Work&, Store&> Store::in_transaction_after_session(
     if (!cleared) return fail(std::move(cleared).error());
     return work(store);
   });
-  // The database is as it was: so must the credential store be.
-  if (!result.ok()) (void)apply_to_credentials(*previous);
+  // The database is as it was: so must the credential store be. The
+  // transaction's error is the one reported either way.
+  if (!result.ok() && !apply_to_credentials(*previous).ok()) (void)apply_to_credentials(std::nullopt);
   return result;
 }
 

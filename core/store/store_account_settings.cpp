@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kListAccountKey = "list_account";
 constexpr std::string_view kSignInRequestKey = "sign_in_request";
+constexpr std::string_view kAccountChangeKey = "account_change";
 
 // The text null for none, else the record's JSON.
 template <class Record>
@@ -43,6 +44,14 @@ Expected<std::optional<model::SignInRequest>, model::Error> Store::sign_in_reque
 Expected<Unit, model::Error> Store::set_sign_in_request(
     const std::optional<model::SignInRequest>& request) {
   return set_device_setting(kSignInRequestKey, optional_text(request));
+}
+
+Expected<std::optional<model::AccountChange>, model::Error> Store::account_change() {
+  return flatten(device_setting(kAccountChangeKey, model::AccountChange::deserialize));
+}
+
+Expected<Unit, model::Error> Store::set_account_change(const std::optional<model::AccountChange>& change) {
+  return set_device_setting(kAccountChangeKey, optional_text(change));
 }
 
 namespace {

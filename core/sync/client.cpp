@@ -89,13 +89,8 @@ void Client::run_syncs(const Stop& stop) {
 }
 
 Client::Duration Client::sync_once(Duration wait) {
-  {
-    auto held = list_->lock();
-    if (!held) return wait;
-    auto session = (*held)->session();
-    // A signed-out device never contacts the server and keeps its status.
-    if (!session || !*session) return wait;
-  }
+  // A signed-out device never contacts the server and keeps its status.
+  if (!settle_account()) return wait;
   {
     std::lock_guard hold(status_mutex_);
     status_.syncing = true;
@@ -134,6 +129,7 @@ void Client::listen(const Stop& stop) {
 
 std::optional<Client::Duration> Client::listen_once(client::Reconnect& reconnect, const Stop& stop) {
   if (stop.is_stopped()) return std::nullopt;
+  if (!settle_account()) return durations_.no_token_retry;
   auto token = syncer_.stream_token(*list_);
   if (!token) return durations_.no_token_retry;
   auto stream = server_->open_stream(token->access_token);
@@ -181,35 +177,67 @@ bool Client::read_pokes(sync::EventStream& stream, const Stop& stop, bool& poked
   return true;
 }
 
-Expected<AccountView, Problem> Client::account() {
-  // The credential store may wait for the user (an unlock prompt): it is
-  // read with the list lock free, so that list commands go on meanwhile.
-  std::shared_ptr<store::CredentialStore> credentials;
-  {
-    auto held = list_->lock();
-    if (!held) return fail(Problem::unavailable());
-    credentials = (*held)->store().credentials();
-  }
-  auto item = credentials->read();
-  if (!item) return fail(Problem::from(model::Error::storage(std::move(item).error().message)));
+namespace {
 
+// Readings of the credential item made with the list lock free before it is
+// read under the lock, when the session changed during each of them.
+constexpr int kFreeReadings = 3;
+
+}  // namespace
+
+Expected<AccountView, Problem> Client::account() {
   AccountView view;
-  {
+  // The credential store may wait for the user (an unlock prompt): it is
+  // read with the list lock free, so that list commands go on meanwhile. The
+  // item counts only if the session did not change while the lock was free;
+  // otherwise it is read again.
+  for (int reading = 0;; ++reading) {
+    std::shared_ptr<store::CredentialStore> credentials;
+    std::uint64_t generation = 0;
+    {
+      auto held = list_->lock();
+      if (!held) return fail(Problem::unavailable());
+      credentials = (*held)->store().credentials();
+      generation = session_changes_->generation();
+    }
+    std::optional<std::optional<std::string>> item;
+    if (reading < kFreeReadings) {
+      auto read = credentials->read();
+      if (!read) return fail(Problem::from(model::Error::storage(std::move(read).error().message)));
+      item = std::move(*read);
+    }
     auto held = list_->lock();
     if (!held) return fail(Problem::unavailable());
-    auto session = (*held)->session_from_item(std::move(*item));
+    if (item && session_changes_->generation() != generation) continue;
+    auto session = item ? (*held)->session_from_item(std::move(*item)) : (*held)->session();
     if (!session) return fail(Problem::from(session.error()));
     auto account = (*held)->list_account();
     if (!account) return fail(Problem::from(account.error()));
     view.signed_in = session->has_value();
     if (*session) view.email = (*session)->email;
     if (*account) view.list_email = (*account)->email;
+    break;
   }
   std::lock_guard hold(status_mutex_);
   view.syncing = status_.syncing;
   view.last_synced = status_.last_synced;
   view.problem = status_.problem;
   return view;
+}
+
+bool Client::settle_account() {
+  auto settled = syncer_.settle(*list_);
+  if (!settled) return false;
+  const SettledAccount& account = settled->account;
+  if (account.list_reset || account.signed_out) {
+    // The account changed under the status: it starts afresh, as after a
+    // sign-in or a sign-out.
+    reset_status();
+    const std::shared_ptr<Listener> listener = this->listener();
+    if (account.list_reset) listener->list_changed();
+    listener->account_changed();
+  }
+  return account.session.has_value();
 }
 
 void Client::reset_status() {

@@ -141,6 +141,10 @@ class Client {
   Expected<Unit, Problem> sign_out();
 
  private:
+  // Settles an account change cut short or a session over another account's
+  // list (Syncer::settle), telling the listener what changed; true when a
+  // session may exchange with the servers.
+  bool settle_account();
   // Resets the status to its start values (after a sign-in or sign-out).
   void reset_status();
   void set_problem(std::string problem);

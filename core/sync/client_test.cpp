@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "core/base/random.h"
 #include "core/sync/testing/client_fixture.h"
 #include "test_peer/sync_service.h"
 
@@ -62,6 +63,71 @@ TEST_F(ClientTest, TheAccountViewReadsTheStoreAndTheStatus) {
   EXPECT_EQ(view_of(*device->client),
             R"({"signedIn":true,"email":"ann@example.com","syncing":false,"lastSynced":"2025-03-03T13:00:00.250Z",)"
             R"("problem":null,"listEmail":"ann@example.com"})");
+}
+
+// Holds the first read after arming until released, as a keyring waiting
+// for the user to unlock it.
+class PausingCredentials final : public store::CredentialStore {
+ public:
+  store::MemoryCredentialStore inner;
+  std::atomic<bool> armed{false};
+  std::promise<void> read_done;
+  std::promise<void> release;
+
+  Expected<std::optional<std::string>, store::CredentialError> read() override {
+    auto value = inner.read();
+    if (armed.exchange(false)) {
+      read_done.set_value();
+      release.get_future().wait();
+    }
+    return value;
+  }
+  Expected<Unit, store::CredentialError> write(std::string_view secret) override { return inner.write(secret); }
+  Expected<Unit, store::CredentialError> erase() override { return inner.erase(); }
+};
+
+// The view is built while the credential store is read without the list
+// lock: a session change completed meanwhile must show, not the item read
+// before it.
+TEST_F(ClientTest, TheAccountViewShowsASessionChangeMadeWhileTheCredentialStoreWasRead) {
+  const struct {
+    const char* change;
+    bool signed_in_before;
+    std::function<void(Client&, ListLock&)> make;
+    bool signed_in_after;
+  } cases[] = {
+      {"a sign-out", true, [](Client& client, ListLock&) { ASSERT_TRUE(client.sign_out().ok()); }, false},
+      {"a sign-in", false,
+       [this](Client&, ListLock& list) {
+         const test_peer::IssuedTokens issued = peer_->identity().sign_in("bob@example.com");
+         ASSERT_TRUE(list.lock().value()->store_session(model::Session::from_tokens(
+             model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now())).ok());
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    store::testing::ScratchDir dir;
+    auto credentials = std::make_shared<PausingCredentials>();
+    auto store = store::Store::open(dir.file("tovlane.db"), credentials);
+    ASSERT_TRUE(store.ok()) << store.error();
+    auto list = std::make_shared<ListLock>(Tovlane::with_store(std::move(*store), utc_, std::make_shared<SeededRandom>(11)));
+    Client client(list, http_, dir.path(), "computer");
+    if (c.signed_in_before) {
+      const test_peer::IssuedTokens issued = peer_->identity().sign_in("ann@example.com");
+      ASSERT_TRUE(list->lock().value()->store_session(model::Session::from_tokens(
+          model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now())).ok());
+    }
+
+    credentials->armed = true;
+    auto view = std::async(std::launch::async, [&] { return client.account(); });
+    credentials->read_done.get_future().wait();
+    c.make(client, *list);
+    credentials->release.set_value();
+    auto built = view.get();
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    EXPECT_EQ(built->signed_in, c.signed_in_after) << built->to_json();
+  }
 }
 
 TEST_F(ClientTest, ASignedOutPassContactsNothingAndTellsNobody) {
@@ -247,7 +313,7 @@ TEST_F(ClientTest, TheStreamLoopEndsWhenStoppedWhileReading) {
   EXPECT_EQ(device->listener->events().size(), 1u);
 }
 
-// The stream belongs to the session it was opened with: storing another
+// The stream belongs to the session it was opened with: adopting another
 // account's session ends it at once and the loop listens for that account
 // instead; signing out ends it for good.
 TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
@@ -259,7 +325,7 @@ TEST_F(ClientTest, TheStreamFollowsEveryChangeOfTheStoredSession) {
   const std::string ann = *peer_->identity().account_for_email("ann@example.com");
   const bool ann_open = streams.wait_for_open(ann, 1, 20s);
 
-  sign_in(*device, "bob@example.com");
+  adopt(*device, "bob@example.com");
   const std::string bob = *peer_->identity().account_for_email("bob@example.com");
   const bool moved = ann_open && streams.wait_for_open(ann, 0, 20s) && streams.wait_for_open(bob, 1, 20s);
   device->listener->clear();

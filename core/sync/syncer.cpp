@@ -70,6 +70,11 @@ Syncer::Syncer(const sync::Server& server, std::shared_ptr<Clock> utc,
 SyncResult<Synced> Syncer::sync(ListLock& list) {
   auto held = sync_lock_.lock();
   if (!held) return fail(unavailable());
+  // Before the queue is read: a batch taken from a list that then changes
+  // hands must never go out. No adoption can start while the sync lock is held.
+  auto settled = settle(list);
+  if (!settled) return fail(std::move(settled).error());
+  if (!settled->account.session) return fail(not_signed_in());
   auto pushed = push_phase(list);
   if (!pushed) return fail(std::move(pushed).error());
   auto pulled = pull_phase(list);
@@ -143,11 +148,24 @@ SyncError Syncer::held_after(SyncError error) {
   return error;
 }
 
+SyncResult<Syncer::Settled> Syncer::settle(ListLock& list) {
+  auto read = under_list(list, [](Tovlane& facade) -> Tovlane::Result<Settled> {
+    auto settled = facade.settle_account();
+    if (!settled) return fail(std::move(settled).error());
+    const std::uint64_t generation =
+        facade.store().session_changes()->generation_of(store::stored_account(settled->session));
+    return Settled{std::move(*settled), generation};
+  });
+  if (!read) return fail(std::move(read).error());
+  if (read->account.signed_out) (void)server_.revoke(read->account.signed_out->refresh_token);
+  return std::move(*read);
+}
+
 SyncResult<model::Session> Syncer::stored_session(ListLock& list) {
-  auto session = under_list(list, [](Tovlane& facade) { return facade.session(); });
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail(not_signed_in());
-  return std::move(**session);
+  auto read = settle(list);
+  if (!read) return fail(std::move(read).error());
+  if (!read->account.session) return fail(not_signed_in());
+  return std::move(*read->account.session);
 }
 
 SyncResult<std::string> Syncer::access_token(ListLock& list) {
@@ -165,15 +183,10 @@ SyncResult<Syncer::StreamToken> Syncer::stream_token(ListLock& list) {
   // A refresh stores a new session: the second reading is of that one, and
   // is used as it is.
   for (int reading = 0;; ++reading) {
-    using Reading = std::pair<std::optional<model::Session>, std::uint64_t>;
-    auto read = under_list(list, [](Tovlane& facade) -> Tovlane::Result<Reading> {
-      auto session = facade.session();
-      if (!session) return fail(std::move(session).error());
-      const std::uint64_t generation = facade.store().session_changes()->generation_of(store::stored_account(*session));
-      return Reading{std::move(*session), generation};
-    });
+    auto read = settle(list);
     if (!read) return fail(std::move(read).error());
-    auto& [session, generation] = *read;
+    const std::optional<model::Session>& session = read->account.session;
+    const std::uint64_t generation = read->generation;
     if (!session) return fail(not_signed_in());
     if (reading > 0 || !session->needs_refresh(utc_->now())) return StreamToken{session->access_token, generation};
     auto refreshed = refresh(list, session->refresh_token);

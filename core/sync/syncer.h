@@ -91,6 +91,15 @@ class Syncer {
   Syncer(const sync::Server& server, std::shared_ptr<Clock> utc,
          std::shared_ptr<MonotonicClock> monotonic);
 
+  // The stored session and the list brought to agree (Tovlane::settle_account)
+  // with the session generation read under the same hold of the list lock.
+  // A session removed for belonging to another account than the list has
+  // its refresh token revoked. Every exchange goes through this first.
+  struct Settled {
+    SettledAccount account;
+    std::uint64_t generation = 0;
+  };
+  SyncResult<Settled> settle(ListLock& list);
   // One sync: the push phase, then the pull phase. What was committed before
   // a failure stays.
   SyncResult<Synced> sync(ListLock& list);
@@ -136,7 +145,7 @@ class Syncer {
 
   SyncResult<std::size_t> push_phase(ListLock& list);
   SyncResult<std::size_t> pull_phase(ListLock& list);
-  // The stored session under the list lock; NotSignedIn without one.
+  // The settled session; NotSignedIn without one.
   SyncResult<model::Session> stored_session(ListLock& list);
   // Makes a request with a usable token, renewing once after a 401.
   template <class T, class Request>

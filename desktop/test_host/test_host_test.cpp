@@ -408,18 +408,22 @@ TEST_F(TestHostTest, AFakeAccountIsStoredAndAnnouncedAndSignsOutThroughTheRealCo
   EXPECT_EQ(invoke("account", nlohmann::json::object())["ok"],
             (nlohmann::json{{"signedIn", false}, {"email", nullptr}, {"syncing", false},
                             {"lastSynced", nullptr}, {"problem", nullptr}, {"listEmail", nullptr}}));
-  EXPECT_EQ(post("/fake/account", R"({"email":"a@example.org","listEmail":"b@example.org"})"),
+  // A session and the list of one account, as a sign-in leaves them (a
+  // session over another account's list would be signed out by the client).
+  EXPECT_EQ(post("/fake/account", R"({"email":"a@example.org","listEmail":"a@example.org"})"),
             (nlohmann::json{{"ok", nullptr}}));
   nlohmann::json account = invoke("account", nlohmann::json::object())["ok"];
   EXPECT_EQ(account["signedIn"], true);
   EXPECT_EQ(account["email"], "a@example.org");
-  EXPECT_EQ(account["listEmail"], "b@example.org");
+  EXPECT_EQ(account["listEmail"], "a@example.org");
 
   // The session lives in the credential store: signing out clears it.
   EXPECT_EQ(invoke("sign_out", nlohmann::json::object()), (nlohmann::json{{"ok", nullptr}}));
   account = invoke("account", nlohmann::json::object())["ok"];
   EXPECT_EQ(account["signedIn"], false);
-  EXPECT_EQ(account["listEmail"], "b@example.org");
+  EXPECT_EQ(account["listEmail"], "a@example.org");
+  EXPECT_EQ(post("/fake/account", R"({"email":null,"listEmail":"b@example.org"})"), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(invoke("account", nlohmann::json::object())["ok"]["listEmail"], "b@example.org");
   EXPECT_EQ(post("/fake/account", R"({"email":null,"listEmail":null})"), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(invoke("account", nlohmann::json::object())["ok"]["listEmail"], nullptr);
 
@@ -427,6 +431,7 @@ TEST_F(TestHostTest, AFakeAccountIsStoredAndAnnouncedAndSignsOutThroughTheRealCo
     EXPECT_EQ(client->Post("/fake/account", bad, "application/json")->status, 400) << bad;
   mark_end();
   EXPECT_EQ(events_until("item-completed"),
+            "data: {\"event\":\"account-changed\",\"payload\":null}\n\n"
             "data: {\"event\":\"account-changed\",\"payload\":null}\n\n"
             "data: {\"event\":\"account-changed\",\"payload\":null}\n\n"
             "data: {\"event\":\"account-changed\",\"payload\":null}\n\n"

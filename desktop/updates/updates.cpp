@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "desktop/framework/notifier.h"
+#include "desktop/state/lists_closed.h"
 
 namespace tovlane::desktop::updates {
 
@@ -57,10 +58,14 @@ Expected<void, UpdateError> install_waiting(Updates& updates, std::optional<std:
   return {};
 }
 
-// Returns only when the restart failed (test doubles aside).
-Expected<void, std::string> restart(const Updates& updates) {
+// Returns only when the restart failed (test doubles aside). The list is
+// closed around it as quitting closes it: the new program never starts in
+// the middle of a change, such as an account change between its credential
+// write and its list transaction.
+Expected<void, std::string> restart(App& app, const Updates& updates) {
   if (!updates.platform->restarter) return fail(std::string("the app cannot restart itself"));
-  return updates.platform->restarter->restart(updates.platform->settings.install_target);
+  return with_lists_closed(
+      app, [&] { return updates.platform->restarter->restart(updates.platform->settings.install_target); });
 }
 
 }  // namespace
@@ -170,7 +175,7 @@ void restart_into_update(App& app) {
   // The lock is released: the new process starts clean. The new executable
   // is in place whatever the restart does, so a failed restart leaves only
   // the restart for the item's next click.
-  if (restart(updates).ok()) return;
+  if (restart(app, updates).ok()) return;
   notify(app, "Tovlane could not restart into the update",
          "Tovlane " + *version +
              " is installed. Restart from Tovlane in the system tray, or quit Tovlane and open it again.");

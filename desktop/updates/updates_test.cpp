@@ -6,6 +6,9 @@
 
 #include <thread>
 
+#include "core/store/memory_credential_store.h"
+#include "desktop/state/lists.h"
+#include "desktop/state/open_list.h"
 #include "desktop/updates/testing/update_fixture.h"
 
 namespace tovlane::desktop::updates {
@@ -269,6 +272,47 @@ TEST_F(UpdatesStateTest, ARestartThatFailsAfterAGoodInstallSaysSoAndTheNextClick
   EXPECT_EQ(after.st_ino, installed.st_ino) << "installed again";
   EXPECT_EQ(restarter_->targets().size(), 2u);
   EXPECT_TRUE(events().empty());
+}
+
+// Stands in for execv: looks at the data folder at the moment the process
+// would be replaced, then fails as a failed execv does.
+class FailingProbeRestarter : public Restarter {
+ public:
+  explicit FailingProbeRestarter(std::function<void()> probe) : probe_(std::move(probe)) {}
+  Expected<void, std::string> restart(const std::filesystem::path&) override {
+    probe_();
+    return fail(std::string("could not start the new version: Permission denied"));
+  }
+
+ private:
+  std::function<void()> probe_;
+};
+
+TEST_F(UpdatesStateTest, TheListIsClosedWhileTheProcessIsReplacedAndOpenAgainWhenThatFails) {
+  const std::string database = (folder_ / "tovlane.db").string();
+  auto store = store::Store::open(database, std::make_shared<store::MemoryCredentialStore>());
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto list = std::make_shared<PoisonableMutex<ListFacade>>(facade_over(std::move(*store)));
+  app().state().manage(std::make_shared<Lists>(Lists{list}));
+  ASSERT_TRUE(list->lock().value()->add("Milk", std::nullopt, true, std::nullopt).ok());
+  ASSERT_TRUE(std::filesystem::exists(database + "-wal"));
+
+  std::vector<bool> log_seen;
+  auto with = platform();
+  with->restarter = std::make_shared<FailingProbeRestarter>(
+      [&] { log_seen.push_back(std::filesystem::exists(database + "-wal")); });
+  start_updates(with);
+  publish("0.1.6");
+  check(app(), false);
+  menu_clicked(app());
+
+  // Closing folds the write-ahead log into the file and removes it, as at quitting.
+  EXPECT_EQ(log_seen, std::vector<bool>{false}) << "the new program would start over an open database";
+  EXPECT_THAT(shown().back(), IsNotification(kInstallFailed));
+  auto held = list->lock();
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE((*held)->add("Bread", std::nullopt, true, std::nullopt).ok()) << "the app goes on with its list";
+  EXPECT_EQ((*held)->visible().value().items.size(), 2u);
 }
 
 TEST_F(UpdatesStateTest, KeptBytesAreCheckedAgainBeforeInstall) {

@@ -71,6 +71,14 @@ model::Session ClientTest::sign_in(Device& device, const std::string& email, std
   return session;
 }
 
+model::Session ClientTest::adopt(Device& device, const std::string& email) {
+  const test_peer::IssuedTokens issued = peer_->identity().sign_in(email);
+  model::Session session = model::Session::from_tokens(
+      model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now());
+  EXPECT_TRUE(device.facade().adopt_session(session, device.dir.path(), utc_->now()).ok());
+  return session;
+}
+
 std::shared_ptr<const sync::Server> ClientTest::unreachable_server() {
   auto started = test_peer::Peer::start();
   EXPECT_TRUE(started) << started.error();

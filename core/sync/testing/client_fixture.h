@@ -64,6 +64,9 @@ class ClientTest : public ::testing::Test {
   // Signs `email` in at the peer and stores the session on the device, its
   // access token valid for `lifetime` seconds.
   model::Session sign_in(Device& device, const std::string& email = "ann@example.com", std::int64_t lifetime = 3600);
+  // Signs `email` in as a sign-in link does: the session adopted, and the
+  // list emptied when it belonged to another account.
+  model::Session adopt(Device& device, const std::string& email);
   // A client of a peer that has stopped: every request fails to connect.
   std::shared_ptr<const sync::Server> unreachable_server();
   std::size_t requests(const char* method, const char* path) { return peer_->log().matching(method, path).size(); }

@@ -12,19 +12,24 @@ import { ErrorNote, fieldClass, greyTextClass, mainButtonClass, quietButtonClass
 export const ACCOUNT_CHANGED = "account-changed";
 
 // The host's account view, read at start and on every "account-changed". A
-// failed or malformed read leaves the view as it was.
+// failed or malformed read leaves the view as it was. Replies may come back
+// in any order: only the latest read's counts, since an earlier one was
+// built before a change that came after it.
 function useAccountView() {
   const [view, setView] = useState(signedOutView);
   useEffect(() => {
     let mounted = true;
-    const read = () =>
+    let latestRead = 0;
+    const read = () => {
+      const thisRead = ++latestRead;
       account().then(
         (reply) => {
           const next = accountViewFrom(reply);
-          if (mounted && next !== null) setView(next);
+          if (mounted && thisRead === latestRead && next !== null) setView(next);
         },
         () => {},
       );
+    };
     const subscription = listen(ACCOUNT_CHANGED, read);
     subscription.catch(() => {});
     read();

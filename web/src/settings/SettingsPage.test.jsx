@@ -214,6 +214,32 @@ describe("the shortcut recorder", () => {
 });
 
 describe("the account section", () => {
+  // Two reads under way (the first at start, the second for an
+  // "account-changed"), answered in either order: only the second's view
+  // shows, and the first's never does, even for a moment.
+  test.each([
+    ["the newer reply first", [1, 0]],
+    ["the older reply first", [0, 1]],
+  ])("an older account reply never replaces a newer one or the change after it: %s", async (_, order) => {
+    const views = [
+      { ...signedOutView, signedIn: true, email: "before@example.org" },
+      { ...signedOutView, signedIn: true, email: "after@example.org" },
+    ];
+    const bridge = installFakeBridge();
+    const { container } = render(<AccountSection />);
+    await settle();
+    bridge.fire("account-changed");
+    await settle();
+    const reads = bridge.pending.filter(({ name }) => name === "account");
+    expect(reads).toHaveLength(2);
+    for (const index of order) {
+      await act(async () => reads[index].resolve(views[index]));
+      expect(container.textContent).not.toContain("before@example.org");
+    }
+    expect(container.textContent).toContain("Signed in as after@example.org.");
+  });
+
+
   test("a recorded problem shows in the error line while signed out, in the status line once signed in", async () => {
     let reply = { ...signedOutView, problem: "This sign-in link has expired." };
     const bridge = bridgeWith({ account: () => reply });
