@@ -402,6 +402,48 @@ TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConver
   }
 }
 
+// The window manager gives no focus to a window that takes none: the page,
+// told at once that the panel has the focus, hears that it has not.
+TEST_F(PanelUnderOpenbox, AFocusRequestTheWindowManagerRefusesIsReportedBackAsNoFocus) {
+  start();
+  ASSERT_EQ(run_script(view, R"(
+    window.__focus = [];
+    await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
+    return true;)"), true);
+  set_mode("glance");
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  show_other_window();
+  gtk_window_set_accept_focus(host->window("main"), FALSE);
+  panel::make_key_window(*app, "main");
+  nlohmann::json got;
+  EXPECT_TRUE(spin_until([&] { return (got = run_script(view, "return window.__focus;")).size() >= 2; }, kPatience));
+  EXPECT_EQ(got, (nlohmann::json{true, false}));
+  EXPECT_FALSE(panel::is_key(*app, "main"));
+  EXPECT_EQ(std::stoul("0" + active_window()), xid_of(GTK_WINDOW(other)));
+}
+
+// The settings window's whole frame, title bar included, stands in the
+// middle of the screen.
+TEST_F(PanelUnderOpenbox, TheSettingsWindowOpensWithItsWholeFrameCentred) {
+  ASSERT_TRUE(show_settings(*app).ok());
+  const unsigned long settings = xid_of(host->window("settings"));
+  ASSERT_TRUE(spin_until([&] { return seen(settings).viewable; }, kPatience));
+  std::smatch found;
+  const std::string extents = run("xprop -id " + std::to_string(settings) + " _NET_FRAME_EXTENTS");
+  ASSERT_TRUE(std::regex_search(extents, found, std::regex("= (\\d+), (\\d+), (\\d+), (\\d+)"))) << extents;
+  const int left = std::stoi(found[1]), right = std::stoi(found[2]), top = std::stoi(found[3]),
+            bottom = std::stoi(found[4]);
+  ASSERT_GT(top, 0) << "the window manager drew no title bar";
+  const Seen page = seen(settings);
+  const int above = page.y - top;
+  const int below = 800 - (page.y + page.height + bottom);
+  const int before = page.x - left;
+  const int after = 1280 - (page.x + page.width + right);
+  EXPECT_LE(std::abs(above - below), 1) << above << " px above, " << below << " px below";
+  EXPECT_LE(std::abs(before - after), 1) << before << " px left, " << after << " px right";
+  EXPECT_GE(above, 0);
+}
+
 // --- beside a dock that reserves the top 30 pixels ---------------------------------
 
 class PanelBesideADock : public PanelUnderOpenbox {};
