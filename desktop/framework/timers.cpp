@@ -2,10 +2,22 @@
 
 namespace tovlane::desktop {
 
-void TimerQueue::after(std::chrono::milliseconds delay, std::function<void()> task) {
+Timers::Id TimerQueue::after(std::chrono::milliseconds delay, std::function<void()> task) {
   const MonotonicClock::Instant due = clock_.now() + delay;
   std::lock_guard hold(mutex_);
-  queue_.emplace(std::make_pair(due, serial_++), std::move(task));
+  const Id id = serial_++;
+  queue_.emplace(std::make_pair(due, id), std::move(task));
+  return id;
+}
+
+void TimerQueue::cancel(Id id) {
+  std::lock_guard hold(mutex_);
+  std::erase_if(queue_, [id](const auto& timer) { return timer.first.second == id; });
+}
+
+size_t TimerQueue::pending() {
+  std::lock_guard hold(mutex_);
+  return queue_.size();
 }
 
 std::optional<MonotonicClock::Instant> TimerQueue::next_due() {

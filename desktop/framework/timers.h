@@ -15,9 +15,14 @@ namespace tovlane::desktop {
 
 class Timers {
  public:
+  // Names a timer, for cancelling it.
+  using Id = uint64_t;
   virtual ~Timers() = default;
   // Calls `task` once on the main thread when `delay` has passed. Any thread.
-  virtual void after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  virtual Id after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Drops a timer that has not run, so that it wakes nobody; one that ran or
+  // was dropped already is ignored. Main thread.
+  virtual void cancel(Id id) = 0;
 };
 
 // Timers kept in a queue on an uptime clock, run by their owner: a test after
@@ -26,8 +31,11 @@ class TimerQueue final : public Timers {
  public:
   explicit TimerQueue(MonotonicClock& clock) : clock_(clock) {}
 
-  void after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  Id after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel(Id id) override;
 
+  // How many timers wait to run.
+  size_t pending();
   // When the earliest timer falls due; none when the queue is empty.
   std::optional<MonotonicClock::Instant> next_due();
   // Runs every timer due by now, earliest first (ties in the order they were

@@ -94,7 +94,8 @@ class WindowSystem {
   // Makes a shown panel the active window; a hidden one stays hidden. Its
   // `on_key` hears true before this returns, ahead of anything the caller
   // reports next; the window system's own later report of the same change is
-  // not repeated.
+  // not repeated. A request the window manager refuses is reported back as
+  // false once the window system has waited in vain for it to take effect.
   virtual void make_key(const std::string& label) = 0;
 };
 

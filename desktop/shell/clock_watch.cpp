@@ -11,7 +11,7 @@
 namespace tovlane::desktop {
 
 ClockWatch::ClockWatch(std::shared_ptr<Clock> clock, std::shared_ptr<const LocalZone> zone)
-    : clock_(std::move(clock)), zone_(std::move(zone)), previous_tick_(clock_->now()) {}
+    : clock_(std::move(clock)), zone_(std::move(zone)), waking_seen_to_(clock_->now()), switch_seen_to_(waking_seen_to_) {}
 
 bool ClockWatch::tick(App& app) {
   const Timestamp now = clock_->now();
@@ -38,19 +38,22 @@ bool ClockWatch::tick(App& app) {
     if (auto preferences = (*list)->preferences()) {
       by_hand = queries::switched_by_hand(*preferences, now);
       const auto& until = preferences->context_switch ? preferences->context_switch->until : std::nullopt;
-      const bool ended_since_last_tick = until && previous_tick_ < *until && !(now < *until);
-      switch_ended = by_hand == false && (previous_by_hand_.value_or(false) || ended_since_last_tick);
+      const bool ended_since_last_seen = until && switch_seen_to_ < *until && !(now < *until);
+      switch_ended = by_hand == false && (previous_by_hand_.value_or(false) || ended_since_last_seen);
+      switch_seen_to_ = now;
     }
-    auto waking = (*list)->items_waking_between(previous_tick_, now);
-    woke = waking.ok() && !waking->empty();
-    previous_tick_ = now;
+    auto waking = (*list)->items_waking_between(waking_seen_to_, now);
+    if (waking.ok()) {
+      woke = !waking->empty();
+      waking_seen_to_ = now;
+    }
     if (changed) settings = nudge_settings(**list, now, *zone_);
   }
   if (changed) apply_nudge_settings(app, settings);
   if (changed || switch_ended || woke) app.events().emit("items-changed", nullptr);
   if (woke) app.events().emit("nudge-due", nudge_due(true));
   previous_context_ = current;
-  previous_by_hand_ = by_hand;
+  if (by_hand) previous_by_hand_ = by_hand;
   return true;
 }
 

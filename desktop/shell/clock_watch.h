@@ -32,9 +32,12 @@ class ClockWatch {
 
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<const LocalZone> zone_;
-  Timestamp previous_tick_;
+  // Each look reaches back to the last tick that could make it: a tick
+  // whose reading fails leaves its mark where it was.
+  Timestamp waking_seen_to_;  // items waking
+  Timestamp switch_seen_to_;  // the end of a switch by hand
   std::optional<ActiveContext> previous_context_;  // none: unknown
-  std::optional<bool> previous_by_hand_;           // a switch by hand was in force; none: unknown
+  std::optional<bool> previous_by_hand_;           // a switch by hand was in force at the last reading; none: unknown
 };
 
 inline constexpr std::chrono::seconds kClockTick{10};

@@ -139,6 +139,28 @@ TEST_F(ClockWatchTest, AFailedQueryCountsAsAChangeOnceThenAsUnknown) {
   EXPECT_EQ(events().size(), 1u);
 }
 
+// Home by hand until 17:47:10 ends while the list cannot be read; the first
+// tick that reads it again tells the pages.
+TEST_F(ClockWatchTest, ASwitchByHandEndingWhileTheListCannotBeReadIsToldOnceItCanBe) {
+  with_list([](Tovlane& list) {
+    ASSERT_TRUE(list.enqueue(model::CommandTarget::preferences(),
+                             model::SwitchContext{std::nullopt, Timestamp::from_unix(kStart + 30)})
+                    .ok());
+  });
+  EXPECT_TRUE(tick());  // 17:46:50, Home by hand
+  EXPECT_TRUE(events().empty());
+  const auto database = folder() / "tovlane.db";
+  rename_table(database, "pending_commands", "hidden_commands");
+  EXPECT_TRUE(tick());  // 17:47:00, unreadable: counted as a change once
+  EXPECT_TRUE(tick());  // 17:47:10, unreadable as the switch ends
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged}));
+  rename_table(database, "hidden_commands", "pending_commands");
+  EXPECT_TRUE(tick());  // 17:47:20, Home by the schedule
+  EXPECT_EQ(events(), (std::vector<Event>{kItemsChanged, kItemsChanged}));
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(events().size(), 2u);
+}
+
 TEST_F(ClockWatchTest, APoisonedListSkipsEveryTick) {
   snoozed_until(kStart + 15);
   poison_lists();

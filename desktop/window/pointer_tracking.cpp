@@ -155,8 +155,8 @@ namespace {
 // still, nothing sent, the panel where it was put), the second already
 // watching for the next change of the pointer, the windows or the monitors;
 // it still wakes for each look at the monitors (once a second). Woken, it
-// counts the ticks it skipped, keeping the monitor check's rhythm, and goes
-// on at its old beat. Main thread.
+// counts the ticks it skipped, never past a look at the monitors, and goes
+// on at its old beat. One timer at most waits at any time. Main thread.
 class TickLoop : public std::enable_shared_from_this<TickLoop> {
  public:
   explicit TickLoop(App& app) : app_(app), tick_(app) {}
@@ -170,16 +170,20 @@ class TickLoop : public std::enable_shared_from_this<TickLoop> {
  private:
   using Duration = std::chrono::steady_clock::duration;
 
-  // The next tick, after `skipping` ticks that change nothing. A wake-up
-  // sets a new one; the one set before it then does nothing.
+  // The next tick, after `skipping` ticks that change nothing, in place of
+  // the one set before.
   void next_after(Duration delay, uint32_t skipping = 0) {
-    app_.timers().after(std::chrono::ceil<std::chrono::milliseconds>(delay),
-                        [self = shared_from_this(), generation = ++generation_, skipping] {
-                          if (generation != self->generation_) return;
-                          self->tick_.skip(skipping);
-                          self->run();
-                        });
+    if (pending_) app_.timers().cancel(*pending_);
+    pending_ = app_.timers().after(std::chrono::ceil<std::chrono::milliseconds>(delay),
+                                   [self = shared_from_this(), skipping] {
+                                     self->pending_.reset();
+                                     self->tick_.skip(skipping);
+                                     self->run();
+                                   });
   }
+
+  // Ticks to go until the next look at the monitors, this one included.
+  uint32_t ticks_to_check() const { return kMonitorCheckTicks - tick_.count() % kMonitorCheckTicks; }
 
   void run() {
     resting_ = false;
@@ -201,7 +205,7 @@ class TickLoop : public std::enable_shared_from_this<TickLoop> {
     } else {
       // Until something changes, or the next look at the monitors.
       resting_ = true;
-      const uint32_t to_check = kMonitorCheckTicks - tick_.count() % kMonitorCheckTicks;
+      const uint32_t to_check = ticks_to_check();
       next_after(kPointerTickPeriod * to_check, to_check - 1);
     }
   }
@@ -210,14 +214,22 @@ class TickLoop : public std::enable_shared_from_this<TickLoop> {
     if (!resting_) return;
     resting_ = false;
     const Duration since = app_.monotonic_clock().now() - last_tick_;
-    tick_.skip(static_cast<uint32_t>(since / kPointerTickPeriod));
+    const auto behind = static_cast<uint64_t>(since / kPointerTickPeriod);
+    const uint32_t to_check = ticks_to_check();
+    if (behind >= to_check) {
+      // The look at the monitors fell due while the loop was busy: now.
+      tick_.skip(to_check - 1);
+      next_after(Duration::zero());
+      return;
+    }
+    tick_.skip(static_cast<uint32_t>(behind));
     next_after(kPointerTickPeriod - since % kPointerTickPeriod);
   }
 
   App& app_;
   PointerTick tick_;
   MonotonicClock::Instant last_tick_{};
-  uint64_t generation_ = 0;
+  std::optional<Timers::Id> pending_;  // the timer for the next tick
   bool resting_ = false;
   bool watching_ = false;  // for the next change, while a window shows
 };

@@ -206,6 +206,63 @@ TEST_F(PointerTickTest, AShownPanelWithThePointerStillLetsTheTickRestUntilSometh
   EXPECT_EQ(main().position, (PhysicalPoint{1550, 10}));
 }
 
+// A resting tick that is woken late, after its look at the monitors fell
+// due but before the timer for it ran, still looks at them on that tick.
+TEST_F(PointerTickTest, AWakeAfterTheMonitorCheckFellDueStillLooksAtTheMonitors) {
+  show_glance();
+  pointer(PhysicalPoint{930, 40});
+  ticks(28);  // tick 25 records the monitors' key; the tick rests from 27
+  ASSERT_TRUE(tick_rests());
+  memory->windows.set_monitors({monitor("screen", {{0, 0}, {1920, 1080}})});
+  ticks(3);  // woken, and resting again at tick 31
+  ASSERT_TRUE(tick_rests());
+  // The loop is busy past tick 50's instant; a move wakes the tick before
+  // the timer for tick 50 runs.
+  memory->uptime->advance(20 * kPointerTickPeriod);
+  pointer(PhysicalPoint{931, 40});
+  ticks(1);
+  EXPECT_EQ(main().position, (PhysicalPoint{1550, 10})) << "the look at the monitors was skipped";
+}
+
+// Every wake from rest replaces the timer that was waiting for the next
+// look at the monitors: the process is never woken for nothing.
+TEST_F(PointerTickTest, AWakeFromRestLeavesOneTimerWaiting) {
+  show_glance();
+  pointer(PhysicalPoint{930, 40});
+  ticks(28);
+  ASSERT_TRUE(tick_rests());
+  ASSERT_EQ(memory->timers->pending(), 1u);
+  for (int32_t x = 931; x < 934; ++x) {
+    pointer(PhysicalPoint{x, 40});
+    EXPECT_EQ(memory->timers->pending(), 1u) << "woken at " << x;
+    ticks(3);
+    EXPECT_EQ(memory->timers->pending(), 1u);
+  }
+}
+
+// Without a way to hear moves (X without XInput 2) the tick never rests
+// while a window shows: every move is heard at the next beat.
+class PointerTickWithoutHearingMoves : public PointerTickTest {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    memory->windows.hear_moves(false);
+    start();
+    track_pointer(memory->app);
+  }
+};
+
+TEST_F(PointerTickWithoutHearingMoves, KeepsItsBeatWhileAWindowShows) {
+  show_glance();
+  pointer(PhysicalPoint{100, 600});
+  ticks(60);
+  EXPECT_FALSE(tick_rests());
+  sent();
+  memory->windows.warp_pointer(PhysicalPoint{930, 40});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
+}
+
 TEST_F(PointerTickTest, AForeignMoveIsUndoneOnceThePanelRests) {
   show_glance();
   ticks(10);

@@ -25,12 +25,41 @@ int32_t centred(int32_t start, uint32_t area, uint32_t window) {
   return static_cast<int32_t>(start + std::max<int64_t>(spare / 2, 0));
 }
 
-Expected<void, std::string> centre_on_panel_monitor(WindowSystem& windows, const std::string& label) {
+// A window too large for the area shrinks, as far as its least size lets
+// it, so that all of its frame (the window manager's title bar and borders
+// included) lies inside. Gives the frame's size as it will be.
+Expected<PhysicalSize, std::string> fit_in(WindowSystem& windows, const std::string& label, const PhysicalRect& area,
+                                           const WindowSpec& spec) {
+  auto outer = windows.outer_size(label);
+  if (!outer.ok()) return fail(outer.error());
+  if (outer->width <= area.size.width && outer->height <= area.size.height) return *outer;
+  auto inner = windows.inner_size(label);
+  if (!inner.ok()) return fail(inner.error());
+  auto scale = windows.scale_factor(label);
+  if (!scale.ok()) return fail(scale.error());
+  const LogicalSize least = spec.min_inner_size.value_or(LogicalSize{0, 0});
+  // The page's logical extent whose frame fits in `room` physical pixels.
+  auto fitting = [&](uint32_t page, uint32_t frame, uint32_t room, double smallest) {
+    const double fits = (static_cast<double>(room) - frame) / *scale;
+    return std::max(std::min(page / *scale, fits), smallest);
+  };
+  const uint32_t frame_width = outer->width - std::min(inner->width, outer->width);
+  const uint32_t frame_height = outer->height - std::min(inner->height, outer->height);
+  const LogicalSize page{fitting(inner->width, frame_width, area.size.width, least.width),
+                         fitting(inner->height, frame_height, area.size.height, least.height)};
+  TOVLANE_TRY(windows.set_size(label, page));
+  return PhysicalSize{frame_width + static_cast<uint32_t>(to_physical(page.width, *scale)),
+                      frame_height + static_cast<uint32_t>(to_physical(page.height, *scale))};
+}
+
+// Centres the whole frame in the work area of the panel's monitor.
+Expected<void, std::string> centre_on_panel_monitor(WindowSystem& windows, const std::string& label,
+                                                    const WindowSpec& spec) {
   const std::optional<Monitor> monitor = panel_monitor(windows);
   if (!monitor) return {};
-  auto size = windows.outer_size(label);
-  if (!size.ok()) return fail(size.error());
   const PhysicalRect& area = monitor->work_area;
+  auto size = fit_in(windows, label, area, spec);
+  if (!size.ok()) return fail(size.error());
   return windows.set_position(label, {centred(area.position.x, area.size.width, size->width),
                                       centred(area.position.y, area.size.height, size->height)});
 }
@@ -59,7 +88,7 @@ Expected<void, std::string> show_settings(App& app) {
     spec.visible = false;
     TOVLANE_TRY(windows.create_window(spec));
   }
-  TOVLANE_TRY(centre_on_panel_monitor(windows, spec.label));
+  TOVLANE_TRY(centre_on_panel_monitor(windows, spec.label, spec));
   TOVLANE_TRY(windows.show(spec.label));
   return windows.focus(spec.label);
 }

@@ -93,5 +93,28 @@ TEST(ShowSettings, WithoutAPanelUsesThePrimaryMonitorAndKeepsATallWindowsTopOnSc
   EXPECT_EQ(memory.windows.window("settings")->position, (PhysicalPoint{(1280 - 560) / 2, 30}));
 }
 
+// The window manager's title bar comes on top of the page: the whole frame
+// is centred, and a window too tall for the work area shrinks to fit in it.
+TEST(ShowSettings, CentresTheWholeFrameAndKeepsAllOfItInTheWorkArea) {
+  struct Case {
+    const char* what;
+    uint32_t screen_height;
+    uint32_t title_bar;
+    PhysicalPoint position;
+    LogicalSize size;
+  };
+  for (const Case& c : {Case{"an 800-px screen, a 22-px title bar", 800, 22, {360, 29}, {560, 720}},
+                        Case{"a 768-px screen, a 50-px title bar", 768, 50, {360, 0}, {560, 718}}}) {
+    testing::MemoryApp memory;
+    const PhysicalRect screen{{0, 0}, {1280, c.screen_height}};
+    memory.windows.set_monitors({Monitor{"screen", screen, screen, 1.0}});
+    memory.windows.decorate(c.title_bar);
+    ASSERT_TRUE(show_settings(memory.app).ok()) << c.what;
+    const auto window = memory.windows.window("settings");
+    EXPECT_EQ(window->position, c.position) << c.what;
+    EXPECT_EQ(window->size, c.size) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tovlane::desktop

@@ -10,7 +10,8 @@ namespace tovlane::desktop {
 // their tasks, so nothing reaches an application that has ended.
 class GlibTimers final : public Timers {
  public:
-  void after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  Id after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  void cancel(Id id) override;
 
  private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "desktop/framework/gtk/frame_extents.h"
+
 // Last: the X11 headers define macros that clash with other headers.
 #include <gdk/gdkx.h>
 
@@ -247,6 +249,9 @@ WindowResult<PhysicalPoint> GtkWindowSystem::outer_position(const std::string& l
 
 WindowResult<PhysicalSize> GtkWindowSystem::outer_size(const std::string& label) {
   return with_window<PhysicalSize>(label, [this](GtkWindow* window) -> WindowResult<PhysicalSize> {
+    // A window yet to show has no frame: its size includes the one the
+    // window manager will give it, so that it can be placed by all of it.
+    learn_frame_extents(window);
     double scale = window_scale(window);
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
     int width = 0;
@@ -314,6 +319,10 @@ WindowResult<void> GtkWindowSystem::set_position(const std::string& label, Physi
 
 // --- floating panels -----------------------------------------------------------
 
+// How long a focus request of ours waits for X to confirm it before the
+// panel is reported as it stands: a window manager may refuse the request.
+constexpr guint kFocusConfirmMs = 1000;
+
 struct GtkWindowSystem::Panel {
   GtkWindowSystem* owner;
   std::string label;
@@ -322,11 +331,28 @@ struct GtkWindowSystem::Panel {
   bool key = false;  // at the last report
   gulong active_handler = 0;
   gulong destroy_handler = 0;
+  guint confirm_source = 0;  // waiting for X to confirm a focus request
 
   void report(bool now_key) {
     if (now_key == key) return;
     key = now_key;
     on_key(now_key);
+  }
+
+  // A request reported ahead of X is corrected unless X has confirmed it
+  // by the time given.
+  void expect_confirmation() {
+    stop_waiting();
+    confirm_source = g_timeout_add(kFocusConfirmMs, [](gpointer data) -> gboolean {
+      auto* panel = static_cast<Panel*>(data);
+      panel->confirm_source = 0;
+      panel->report(gtk_window_is_active(panel->window));
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  void stop_waiting() {
+    if (confirm_source != 0) g_source_remove(std::exchange(confirm_source, 0));
   }
 };
 
@@ -339,6 +365,7 @@ GtkWindowSystem::GtkWindowSystem(MainThread& main_thread, WebViewHost& host) : m
 GtkWindowSystem::~GtkWindowSystem() {
   g_signal_handler_disconnect(gdk_screen_get_default(), monitors_handler_);
   for (auto& [label, panel] : panels_) {
+    panel->stop_waiting();
     g_signal_handler_disconnect(panel->window, panel->active_handler);
     g_signal_handler_disconnect(panel->window, panel->destroy_handler);
   }
@@ -357,6 +384,7 @@ void GtkWindowSystem::forget_panel(const std::string& label) {
   auto found = panels_.find(label);
   if (found == panels_.end()) return;
   Panel& panel = *found->second;
+  panel.stop_waiting();
   g_signal_handler_disconnect(panel.window, panel.active_handler);
   g_signal_handler_disconnect(panel.window, panel.destroy_handler);
   panels_.erase(found);
@@ -462,6 +490,7 @@ void GtkWindowSystem::make_key(const std::string& label) {
     // The X server tells the window only later: a caller that reports what
     // follows (the wheel's closing) must not get ahead of the focus.
     found->second->report(true);
+    if (!gtk_window_is_active(window)) found->second->expect_confirmation();
   });
 }
 

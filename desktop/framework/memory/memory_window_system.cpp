@@ -33,6 +33,7 @@ WindowResult<T> MemoryWindowSystem::with_window(const std::string& label, F task
 void MemoryWindowSystem::set_monitors(std::vector<Monitor> monitors, size_t primary) {
   {
     std::lock_guard hold(mutex_);
+    if (monitors_ == monitors && primary_ == primary) return;
     monitors_ = std::move(monitors);
     primary_ = primary;
   }
@@ -46,6 +47,21 @@ void MemoryWindowSystem::set_pointer(std::optional<PhysicalPoint> pointer) {
     pointer_ = pointer;
   }
   tell_next_change();
+}
+
+void MemoryWindowSystem::warp_pointer(std::optional<PhysicalPoint> pointer) {
+  std::lock_guard hold(mutex_);
+  pointer_ = pointer;
+}
+
+void MemoryWindowSystem::hear_moves(bool hear) {
+  std::lock_guard hold(mutex_);
+  hear_moves_ = hear;
+}
+
+void MemoryWindowSystem::decorate(uint32_t title_bar) {
+  std::lock_guard hold(mutex_);
+  title_bar_ = title_bar;
 }
 
 std::optional<MemoryWindowSystem::Window> MemoryWindowSystem::window(const std::string& label) {
@@ -114,8 +130,12 @@ void MemoryWindowSystem::tell_next_change() {
 }
 
 void MemoryWindowSystem::notify_next_change(std::function<void()> once) {
-  std::lock_guard hold(mutex_);
-  next_change_ = std::move(once);
+  {
+    std::lock_guard hold(mutex_);
+    next_change_ = std::move(once);
+    if (hear_moves_) return;
+  }
+  tell_next_change();
 }
 
 WindowResult<void> MemoryWindowSystem::show(const std::string& label) {
@@ -229,12 +249,16 @@ WindowResult<PhysicalPoint> MemoryWindowSystem::outer_position(const std::string
 }
 
 WindowResult<PhysicalSize> MemoryWindowSystem::outer_size(const std::string& label) {
-  return with_window<PhysicalSize>(label,
-                                   [](Window& w) -> WindowResult<PhysicalSize> { return physical(w.size, w.scale); });
+  return with_window<PhysicalSize>(label, [this](Window& w) -> WindowResult<PhysicalSize> {
+    PhysicalSize size = physical(w.size, w.scale);
+    if (!w.panel) size.height += title_bar_;
+    return size;
+  });
 }
 
 WindowResult<PhysicalSize> MemoryWindowSystem::inner_size(const std::string& label) {
-  return outer_size(label);
+  return with_window<PhysicalSize>(label,
+                                   [](Window& w) -> WindowResult<PhysicalSize> { return physical(w.size, w.scale); });
 }
 
 WindowResult<double> MemoryWindowSystem::scale_factor(const std::string& label) {
@@ -252,20 +276,24 @@ WindowResult<std::optional<Monitor>> MemoryWindowSystem::current_monitor(const s
 }
 
 WindowResult<void> MemoryWindowSystem::set_size(const std::string& label, LogicalSize size) {
-  auto set = with_window<void>(label, [size](Window& w) -> WindowResult<void> {
+  bool changed = false;
+  auto set = with_window<void>(label, [size, &changed](Window& w) -> WindowResult<void> {
+    changed = w.size != size;
     w.size = size;
     return {};
   });
-  if (set.ok()) tell_next_change();
+  if (changed) tell_next_change();
   return set;
 }
 
 WindowResult<void> MemoryWindowSystem::set_position(const std::string& label, PhysicalPoint position) {
-  auto set = with_window<void>(label, [position](Window& w) -> WindowResult<void> {
+  bool changed = false;
+  auto set = with_window<void>(label, [position, &changed](Window& w) -> WindowResult<void> {
+    changed = w.position != position;
     w.position = position;
     return {};
   });
-  if (set.ok()) tell_next_change();
+  if (changed) tell_next_change();
   return set;
 }
 
@@ -302,8 +330,11 @@ void MemoryWindowSystem::set_panel_frame(const std::string& label, LogicalRect f
     auto found = windows_.find(label);
     if (found == windows_.end() || !found->second.panel) return;
     Window& w = found->second;
-    w.position = {to_physical(frame.x, w.scale), to_physical(frame.y, w.scale)};
-    w.size = {frame.width, frame.height};
+    const PhysicalPoint position{to_physical(frame.x, w.scale), to_physical(frame.y, w.scale)};
+    const LogicalSize size{frame.width, frame.height};
+    if (w.position == position && w.size == size) return;
+    w.position = position;
+    w.size = size;
   }
   tell_next_change();
 }

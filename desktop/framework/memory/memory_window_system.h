@@ -28,6 +28,16 @@ class MemoryWindowSystem : public WindowSystem {
 
   void set_monitors(std::vector<Monitor> monitors, size_t primary = 0);
   void set_pointer(std::optional<PhysicalPoint> pointer);
+  // Moves the pointer without telling anyone, as a warp onto a window that
+  // another one covers does on X: nothing waiting for a change hears it.
+  void warp_pointer(std::optional<PhysicalPoint> pointer);
+  // Whether moves can be heard (on X: XInput 2). Without, a handler waiting
+  // for the next change is called back at once, as the X11 window system
+  // does then.
+  void hear_moves(bool hear);
+  // As a window manager's frame: ordinary windows (not panels) get a title
+  // bar this many physical pixels tall above their page.
+  void decorate(uint32_t title_bar);
   // What the test can see of a window, if it exists.
   std::optional<Window> window(const std::string& label);
   // As the user clicking into a window, or into another one: the panels'
@@ -87,6 +97,8 @@ class MemoryWindowSystem : public WindowSystem {
   std::vector<ClosedHandler> closed_handlers_;
   std::vector<std::function<void()>> shown_handlers_;
   std::function<void()> next_change_;
+  bool hear_moves_ = true;
+  uint32_t title_bar_ = 0;
   std::map<std::string, CloseRequestHandler> close_request_handlers_;  // per window
   int created_ = 0;
 };

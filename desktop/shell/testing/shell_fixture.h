@@ -71,6 +71,16 @@ class ShellTest : public ::testing::Test {
     sqlite3_close(db);
   }
 
+  // Renames a table behind the store's back: every list query fails until
+  // it is renamed back.
+  static void rename_table(const std::filesystem::path& database, const std::string& from, const std::string& to) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    const std::string sql = "ALTER TABLE " + from + " RENAME TO " + to;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
   std::vector<RecordingEmitter::Event> events() { return memory_.events.events(); }
 
   MemoryApp memory_;

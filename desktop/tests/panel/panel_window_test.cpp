@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -35,6 +36,7 @@
 #include "desktop/tests/gtk_test_support.h"
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
+#include "desktop/window/placement.h"
 #include "desktop/window/pointer_tracking.h"
 #include "desktop/window/settings_window.h"
 
@@ -400,6 +402,48 @@ TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConver
   }
 }
 
+// The window manager gives no focus to a window that takes none: the page,
+// told at once that the panel has the focus, hears that it has not.
+TEST_F(PanelUnderOpenbox, AFocusRequestTheWindowManagerRefusesIsReportedBackAsNoFocus) {
+  start();
+  ASSERT_EQ(run_script(view, R"(
+    window.__focus = [];
+    await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
+    return true;)"), true);
+  set_mode("glance");
+  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+  show_other_window();
+  gtk_window_set_accept_focus(host->window("main"), FALSE);
+  panel::make_key_window(*app, "main");
+  nlohmann::json got;
+  EXPECT_TRUE(spin_until([&] { return (got = run_script(view, "return window.__focus;")).size() >= 2; }, kPatience));
+  EXPECT_EQ(got, (nlohmann::json{true, false}));
+  EXPECT_FALSE(panel::is_key(*app, "main"));
+  EXPECT_EQ(std::stoul("0" + active_window()), xid_of(GTK_WINDOW(other)));
+}
+
+// The settings window's whole frame, title bar included, stands in the
+// middle of the screen.
+TEST_F(PanelUnderOpenbox, TheSettingsWindowOpensWithItsWholeFrameCentred) {
+  ASSERT_TRUE(show_settings(*app).ok());
+  const unsigned long settings = xid_of(host->window("settings"));
+  ASSERT_TRUE(spin_until([&] { return seen(settings).viewable; }, kPatience));
+  std::smatch found;
+  const std::string extents = run("xprop -id " + std::to_string(settings) + " _NET_FRAME_EXTENTS");
+  ASSERT_TRUE(std::regex_search(extents, found, std::regex("= (\\d+), (\\d+), (\\d+), (\\d+)"))) << extents;
+  const int left = std::stoi(found[1]), right = std::stoi(found[2]), top = std::stoi(found[3]),
+            bottom = std::stoi(found[4]);
+  ASSERT_GT(top, 0) << "the window manager drew no title bar";
+  const Seen page = seen(settings);
+  const int above = page.y - top;
+  const int below = 800 - (page.y + page.height + bottom);
+  const int before = page.x - left;
+  const int after = 1280 - (page.x + page.width + right);
+  EXPECT_LE(std::abs(above - below), 1) << above << " px above, " << below << " px below";
+  EXPECT_LE(std::abs(before - after), 1) << before << " px left, " << after << " px right";
+  EXPECT_GE(above, 0);
+}
+
 // --- beside a dock that reserves the top 30 pixels ---------------------------------
 
 class PanelBesideADock : public PanelUnderOpenbox {};
@@ -472,6 +516,53 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
     return all;
   }
   fs::path anchor_file() const { return root / "app.tovlane" / window::kAnchorFileName; }
+  // The anchor file's text, once it holds `expected` (or at the end of the patience).
+  std::string anchor_text_once(const nlohmann::json& expected) const {
+    std::string text;
+    spin_until([&] {
+      std::ifstream in(anchor_file(), std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+      return nlohmann::json::parse(text, nullptr, false) == expected;
+    }, kPatience);
+    return text;
+  }
+  // The pointer comes onto the glance at (930, 30) and the page opens it; the
+  // check sizes it as before, then the hand presses on its background: the
+  // page's own press handler sends begin_drag, then the bridge's drag hands
+  // the pointer to the window manager, which the panel sees as the pointer
+  // leaving it (the pointer stays put).
+  void press_on_the_glance() {
+    run("xdotool mousemove 930 30");
+    ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "glance"}, {"rows", 0}}); }, kPatience));
+    set_mode("glance", 3, 1, false);
+    ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+    bool taken = false;
+    const gulong watch = g_signal_connect(
+        host->window("main"), "leave-notify-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer data) -> gboolean {
+          *static_cast<bool*>(data) = true;
+          return FALSE;
+        }),
+        &taken);
+    run("xdotool mousedown 1");
+    const bool dragging = spin_until([&] { return heard_call("begin_drag") && taken; }, kPatience);
+    g_signal_handler_disconnect(host->window("main"), watch);
+    ASSERT_TRUE(dragging) << (heard_call("begin_drag") ? "the window manager did not take the pointer"
+                                                       : "the page sent no begin_drag");
+  }
+  // xcompmgr, ended with the test.
+  void start_compositor() {
+    compositor_pid = run("sh -c 'xcompmgr >/dev/null 2>&1 & echo $!'");
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }, kPatience))
+        << "the screen did not become composited: run scripts/setup";
+  }
+  void TearDown() override {
+    if (!compositor_pid.empty()) run("kill " + compositor_pid);
+    PanelUnderOpenbox::TearDown();
+  }
+
+ private:
+  std::string compositor_pid;
 };
 
 // Each move comes after a rest, in which the tick rests too: the move wakes it.
@@ -508,27 +599,7 @@ TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
 
 TEST_F(PointerUnderOpenbox, APressOnThePageDragsThePanelToItsNewAnchor) {
   start_tracking({"grows-up"});
-  // The pointer comes in and the page opens its glance; the check then sizes
-  // the panel as before.
-  run("xdotool mousemove 930 30");
-  ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "glance"}, {"rows", 0}}); }, kPatience));
-  set_mode("glance", 3, 1, false);
-  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
-  // The page's own press handler: begin_drag, then the bridge's drag, which
-  // hands the pointer to the window manager. The pointer stays put, so the
-  // panel sees it leave only when the window manager takes it.
-  bool taken = false;
-  const gulong watch = g_signal_connect(
-      host->window("main"), "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing*, gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        return FALSE;
-      }),
-      &taken);
-  run("xdotool mousedown 1");
-  const bool dragging = spin_until([&] { return heard_call("begin_drag") && taken; }, kPatience);
-  g_signal_handler_disconnect(host->window("main"), watch);
-  ASSERT_TRUE(dragging) << (heard_call("begin_drag") ? "the window manager did not take the pointer"
-                                                     : "the page sent no begin_drag");
+  ASSERT_NO_FATAL_FAILURE(press_on_the_glance());
   // In steps, as a hand moves, in one command so that the drag window
   // (1.5 s from the press, renewed by each move) cannot close mid-way.
   std::string moves = "xdotool";
@@ -539,15 +610,83 @@ TEST_F(PointerUnderOpenbox, APressOnThePageDragsThePanelToItsNewAnchor) {
   // A hand that pauses mid-way has the pause adopted too; the drop wins.
   const std::string expected = "{\n  \"monitor\": \"screen\",\n  \"horizontal\": \"start\",\n  \"vertical\": \"end\",\n"
                                "  \"insetX\": 110.0,\n  \"insetY\": 88.0\n}";
-  std::string text;
-  EXPECT_TRUE(spin_until([&] {
-    std::ifstream in(anchor_file(), std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    return text == expected;
-  }, kPatience)) << text;
+  EXPECT_EQ(anchor_text_once(nlohmann::json::parse(expected)), expected);
   const nlohmann::json got = seen_events(1);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), nlohmann::json::array({"grows-up", true})) << got;
+}
+
+// Slow drags of the glance by its background, as a hand makes them: the
+// window manager moves the panel's frame at every step, and tells the panel
+// itself where it went only at the release.
+class DragUnderOpenbox : public PointerUnderOpenbox {
+ protected:
+  // Drags the pressed glance from (930, 30) to (250, 450) in steps of a few
+  // pixels 30 ms apart (about 3.6 s) and lets go, with a picture of the screen
+  // half-way. Gives how often the hand was seen outside the panel's frame,
+  // or the frame not at the glance's size, and the first time.
+  std::string drag_slowly(const std::string& name) {
+    constexpr int kSteps = 120;
+    std::string hand = "xdotool";
+    for (int step = 1; step <= kSteps; ++step)
+      hand += " mousemove " + std::to_string(930 - 680 * step / kSteps) + " " +
+              std::to_string(30 + 420 * step / kSteps) + " sleep 0.03";
+    hand += " mouseup 1";
+    fs::create_directories(TOVLANE_ARTEFACTS_DIR);
+    const std::string picture = std::string(TOVLANE_ARTEFACTS_DIR) + "/" + name + "-half-way.png";
+    const std::string command = "(sleep 1.8; import -window root " + picture + ") & " + hand + "; wait";
+    std::future<int> done = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(host->window("main")));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    std::string first_astray;
+    int astray = 0;
+    spin_until([&] {
+      if (done.wait_for(0s) == std::future_status::ready) return true;
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(native, &frame);
+      int x = 0;
+      int y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      if (frame.width == 360 && frame.height == 202 && x >= frame.x && y >= frame.y && x < frame.x + frame.width &&
+          y < frame.y + frame.height)
+        return false;
+      if (astray++ == 0)
+        first_astray = "first with the hand at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") and the panel at (" + std::to_string(frame.x) + ", " + std::to_string(frame.y) + ") " +
+                       std::to_string(frame.width) + " x " + std::to_string(frame.height);
+      return false;
+    }, 60s);
+    return astray == 0 ? "" : std::to_string(astray) + " times astray, " + first_astray;
+  }
+
+  // The whole check, drawn as the screen allows: the glance follows the
+  // hand all the way, and stays where it was let go, as the new anchor.
+  void drag_slowly_and_drop(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(press_on_the_glance());
+    EXPECT_EQ(drag_slowly(name), "");
+    // Longer than a drag stays open without moves: a panel that goes back
+    // would have done so by now.
+    spin_for(window::kDragWindow + 1s);
+    EXPECT_TRUE(shows({230, 430, 360, 202, true}));
+    EXPECT_EQ(seen_events(1), events({{"pointer", true}})) << "the page heard the hand leave the glance";
+    const nlohmann::json expected = {{"monitor", "screen"}, {"horizontal", "start"}, {"vertical", "end"},
+                                     {"insetX", 230.0}, {"insetY", 168.0}};
+    EXPECT_EQ(nlohmann::json::parse(anchor_text_once(expected), nullptr, false), expected);
+    picture(name + "-dropped", 400, 600);
+  }
+};
+
+TEST_F(DragUnderOpenbox, ASlowDragKeepsTheGlanceUnderTheHandAndLeavesItWhereLetGo) {
+  ASSERT_NO_FATAL_FAILURE(show_backdrop());
+  ASSERT_NO_FATAL_FAILURE(start_tracking({"pointer"}));
+  drag_slowly_and_drop("panel-slow-drag");
+}
+
+TEST_F(DragUnderOpenbox, ASlowDragKeepsTheGlanceUnderTheHandAndLeavesItWhereLetGoWithACompositor) {
+  ASSERT_NO_FATAL_FAILURE(show_backdrop());
+  ASSERT_NO_FATAL_FAILURE(start_compositor());
+  ASSERT_NO_FATAL_FAILURE(start_tracking({"pointer"}));
+  drag_slowly_and_drop("panel-slow-drag-composited");
 }
 
 // The pointer fixture's suites that run in desktop sessions of their own, so
@@ -558,7 +697,6 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
  protected:
   void TearDown() override {
     if (!source_pid.empty()) run("kill " + source_pid);
-    if (!compositor_pid.empty()) run("kill " + compositor_pid);
     PointerUnderOpenbox::TearDown();
   }
   // A glance holding one pinned item, over the desktop; the page notes
@@ -576,12 +714,6 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
     ASSERT_EQ(run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
                                "window.__dragOver = true; }, true); return true;"),
               true);
-  }
-  // xcompmgr, ended with the test.
-  void start_compositor() {
-    compositor_pid = run("sh -c 'xcompmgr >/dev/null 2>&1 & echo $!'");
-    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }, kPatience))
-        << "the screen did not become composited: run scripts/setup";
   }
   // The other application (tests/drag_source_app.cpp, a process of its own
   // as a browser would be) offering a link; the hand presses on it and
@@ -642,7 +774,6 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
 
   std::optional<MemoryStatusBar> bar;
   std::string source_pid;
-  std::string compositor_pid;
 };
 
 // The wheel page closes itself for an item the list does not hold: the app
