@@ -67,6 +67,26 @@ Seen seen(unsigned long xid) {
           field(info, "Height"), info.find("IsViewable") != std::string::npos};
 }
 
+// The colours of a column of pixels of the screen, as "#RRGGBB", from (x, y) down.
+std::vector<std::string> column(int x, int y, int height) {
+  const std::string text = run("import -window root -crop 1x" + std::to_string(height) + "+" + std::to_string(x) +
+                               "+" + std::to_string(y) + " txt:-");
+  std::vector<std::string> colours;
+  const std::regex colour("#[0-9A-Fa-f]{6}");
+  for (auto found = std::sregex_iterator(text.begin(), text.end(), colour); found != std::sregex_iterator(); ++found)
+    colours.push_back(found->str());
+  return colours;
+}
+
+// Whether a "#RRGGBB" colour is the warm one of a focus ring, not the grey
+// of the field's border (blended with what lies under a translucent panel).
+bool is_orange(const std::string& colour) {
+  if (colour.size() != 7) return false;
+  const int red = std::stoi(colour.substr(1, 2), nullptr, 16);
+  const int blue = std::stoi(colour.substr(5, 2), nullptr, 16);
+  return red > blue + 40;
+}
+
 std::string at(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
 
 // The hand: xdotool's pointer and keys.
@@ -167,8 +187,12 @@ class WalkThrough : public ::testing::Test {
     ASSERT_TRUE(session->app->running()) << errors();
   }
 
+  // A check that failed half-way may leave a field or the top ten open: the
+  // next one starts from rest all the same.
   void TearDown() override {
-    if (HasFailure()) picture(std::string("walkthrough-failed-") + test_name());
+    if (!HasFailure()) return;
+    picture(std::string("walkthrough-failed-") + test_name());
+    hand("mouseup 1 key Escape key Escape mousemove 640 790");
   }
 
   static void start_app() {
@@ -331,9 +355,13 @@ TYPED_TEST(WalkThrough, EnterInTheGlancesFieldAddsEachItem) {
   ASSERT_TRUE(this->opens_under_the_pointer());
   const Seen origin = this->panel();
   this->click(origin.x + glance::kAddFieldX, origin.y + glance::kAddFieldY);
-  // The click gives the panel the keyboard.
-  ASSERT_TRUE(spin_until([&] { return run("xdotool getactivewindow").find(std::to_string(this->session->panel)) == 0; },
-                         kPatience));
+  // The click gives the field the keyboard: the user sees its orange ring
+  // (here crossing its top edge).
+  std::vector<std::string> edge;
+  ASSERT_TRUE(spin_until([&] {
+    edge = column(origin.x + glance::kAddFieldX, origin.y + glance::kAddFieldY - 20, 12);
+    return std::ranges::any_of(edge, is_orange);
+  }, kPatience)) << "the field shows no focus ring: " << ::testing::PrintToString(edge);
   std::vector<std::string> added;
   for (const std::string title : {"Water the plants", "Buy bread", "Call the bank"}) {
     hand("type --delay 20 '" + title + "'");
