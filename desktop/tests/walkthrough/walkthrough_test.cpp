@@ -184,6 +184,8 @@ class WalkThrough : public ::testing::Test {
     if (session->app == nullptr) {
       ASSERT_NO_FATAL_FAILURE(start_app());
     }
+    // A start that failed fails every check at once.
+    ASSERT_NE(session->panel, 0u) << "the app did not start: " << errors();
     ASSERT_TRUE(session->app->running()) << errors();
   }
 
