@@ -205,7 +205,9 @@ class PanelWindow : public testing::GtkAppTest {
     }
     auto id = facade->add(title, std::nullopt, true, std::nullopt);
     EXPECT_TRUE(id.ok());
-    if (id.ok() && pinned) EXPECT_TRUE(facade->pin(*id).ok());
+    if (id.ok() && pinned) {
+      EXPECT_TRUE(facade->pin(*id).ok());
+    }
     app->state().manage(std::make_shared<Lists>(
         Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade))}));
     return id.ok() ? id->to_string() : "";
