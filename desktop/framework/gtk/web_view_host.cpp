@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "desktop/framework/bridge_script.h"
+#include "desktop/framework/gtk/drop_point.h"
 #include "desktop/framework/gtk/page_context_menu.h"
 #include "desktop/framework/gtk/translucent_drawing.h"
 #include "desktop/framework/page_origin.h"
@@ -228,6 +229,7 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), page.get());
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), page.get());
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), page.get());
+  g_signal_connect(view, "drag-drop", G_CALLBACK(move_drag_to_drop_point), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(keep_only_edit_entries),
                    GINT_TO_POINTER(spec.decorated ? 1 : 0));
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page.get());

@@ -199,7 +199,7 @@ class PanelWindow : public testing::GtkAppTest {
     ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
     activate(wheel);
   }
-  std::string hold_one_item(const std::string& title) {
+  std::string hold_one_item(const std::string& title, bool pinned = false) {
     auto facade = memory_list_opener()(root / "app.tovlane" / "tovlane.db");
     if (!facade.ok()) {
       ADD_FAILURE() << facade.error();
@@ -207,6 +207,9 @@ class PanelWindow : public testing::GtkAppTest {
     }
     auto id = facade->add(title, std::nullopt, true, std::nullopt);
     EXPECT_TRUE(id.ok());
+    if (id.ok() && pinned) {
+      EXPECT_TRUE(facade->pin(*id).ok());
+    }
     app->state().manage(std::make_shared<Lists>(
         Lists{std::make_shared<PoisonableMutex<ListFacade>>(std::move(*facade))}));
     return id.ok() ? id->to_string() : "";
@@ -695,6 +698,15 @@ class WheelUnderOpenbox : public PointerUnderOpenbox {};
 class CloseRequestUnderOpenbox : public PointerUnderOpenbox {};
 class DropUnderOpenbox : public PointerUnderOpenbox {
  protected:
+  void SetUp() override {
+    PointerUnderOpenbox::SetUp();
+    // Adding refreshes the nudges.
+    MemoryStatusBar& bar = this->bar.emplace(*main_thread);
+    app->state().manage(std::make_shared<Nudges>(std::vector<IntervalItem>{},
+                                                 *bar.plain_item("nudge-current", "", false),
+                                                 *bar.check_item("nudge-sound", "", true, false),
+                                                 std::make_shared<SystemRandom>(), nullptr));
+  }
   void TearDown() override {
     if (!source_pid.empty()) run("kill " + source_pid);
     PointerUnderOpenbox::TearDown();
@@ -703,14 +715,12 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
   // every "dragover" it hears.
   void start_glance() {
     hold_one_item("Water the plants");
-    // Adding refreshes the nudges.
-    MemoryStatusBar& bar = this->bar.emplace(*main_thread);
-    app->state().manage(std::make_shared<Nudges>(std::vector<IntervalItem>{},
-                                                 *bar.plain_item("nudge-current", "", false),
-                                                 *bar.check_item("nudge-sound", "", true, false),
-                                                 std::make_shared<SystemRandom>(), nullptr));
     show_backdrop();
     ASSERT_NO_FATAL_FAILURE(start_tracking({}, 1));
+    ASSERT_NO_FATAL_FAILURE(note_drag_over());
+  }
+  static std::string at(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
+  void note_drag_over() {
     ASSERT_EQ(run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
                                "window.__dragOver = true; }, true); return true;"),
               true);
@@ -746,6 +756,10 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
       run("xdotool mousemove" + at(x + rest, y + rest % 3));
       spin_for(std::chrono::milliseconds(100));
     }
+    let_go();
+  }
+  // The hand lets go where it is; the page adds the link's item.
+  void let_go() {
     const bool accepted = source_said("accepted");
     run("xdotool mouseup 1");
     EXPECT_TRUE(accepted) << "the panel did not accept the drag";
@@ -760,7 +774,6 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
   }
 
  private:
-  static std::string at(int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); }
   fs::path source_log() const { return root / "drag-source.out"; }
   // Whether the source has written `line` (within the patience).
   bool source_said(const std::string& line) const {
@@ -906,6 +919,78 @@ TEST_F(DropUnderOpenbox, APanelThatGrowsUnderTheDragTakesTheDropWithACompositor)
   rest_and_drop(1060, 50);
   picture("panel-grown-under-a-drag-after-drop", 1000, 40);
 }
+
+// A link dragged onto the panel at rest, where the hand then rests while the
+// panel opens under it (the dot into the glance, the pinned glance into the
+// glance with its add field) and lets go after a few moves or none: holding
+// still and letting go is the natural gesture. Every cell adds the item.
+enum class Rest { dot, glance };
+
+struct RestingDrop {
+  Rest rest;
+  int moves;  // one-pixel moves of the hand after the panel opened, before it lets go
+};
+
+std::string name_of(const ::testing::TestParamInfo<RestingDrop>& info) {
+  return std::string(info.param.rest == Rest::dot ? "OntoTheDot" : "OntoTheRestingGlance") + "After" +
+         std::to_string(info.param.moves) + "Moves";
+}
+
+class DropOntoTheRestingPanel : public DropUnderOpenbox, public ::testing::WithParamInterface<RestingDrop> {
+ protected:
+  void drop_after_a_rest() {
+    const RestingDrop cell = GetParam();
+    const bool pinned = cell.rest == Rest::glance;
+    hold_one_item("Water the plants", pinned);
+    ASSERT_NO_FATAL_FAILURE(show_backdrop());
+    ASSERT_NO_FATAL_FAILURE(start(std::nullopt, 1));
+    ASSERT_NO_FATAL_FAILURE(note_drag_over());
+    const Seen at_rest = pinned ? Seen{910, 10, 360, 50, true} : Seen{1242, 10, 28, 28, true};
+    ASSERT_TRUE(shows(at_rest));
+    ASSERT_NO_FATAL_FAILURE(begin_link_drag());
+    const int x = pinned ? 1189 : 1255;
+    const int y = pinned ? 33 : 24;
+    ASSERT_TRUE(drag_over(x, y)) << "the page saw no drag over the resting panel";
+    // The hand rests there. The pointer tick starts only now, so that the
+    // panel opens under the hand after its last motion, as it does for a
+    // hand that stops on arriving: the glance with its add field.
+    const size_t before = calls.size();
+    window::track_pointer(*app);
+    ASSERT_TRUE(spin_until([&] {
+      for (size_t at = before; at < calls.size(); ++at)
+        if (calls[at].first == "set_mode" && calls[at].second.value("mode", "") == "glance" &&
+            calls[at].second.value("compact", true) == false)
+          return true;
+      return false;
+    }, kPatience)) << nlohmann::json(modes_since(before));
+    ASSERT_TRUE(spin_until([&] {
+      const Seen now = seen(panel());
+      return now.x == 910 && now.width == 360 && now.height > at_rest.height;
+    }, kPatience)) << seen(panel());
+    ASSERT_EQ(run_script(view, "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+                               "return true;"),
+              true);
+    std::string moves = "xdotool";
+    for (int move = 1; move <= cell.moves; ++move) moves += " mousemove" + at(x + move, y);
+    if (cell.moves > 0) run(moves);
+    let_go();
+  }
+};
+
+using DropOntoTheRestingPanelWithoutACompositor = DropOntoTheRestingPanel;
+using DropOntoTheRestingPanelWithACompositor = DropOntoTheRestingPanel;
+
+TEST_P(DropOntoTheRestingPanelWithoutACompositor, AddsTheItem) { drop_after_a_rest(); }
+
+TEST_P(DropOntoTheRestingPanelWithACompositor, AddsTheItem) {
+  ASSERT_NO_FATAL_FAILURE(start_compositor());
+  drop_after_a_rest();
+}
+
+const RestingDrop kRestingDrops[] = {{Rest::dot, 0},    {Rest::dot, 1},    {Rest::dot, 6},
+                                     {Rest::glance, 0}, {Rest::glance, 1}, {Rest::glance, 6}};
+INSTANTIATE_TEST_SUITE_P(Cells, DropOntoTheRestingPanelWithoutACompositor, ::testing::ValuesIn(kRestingDrops), name_of);
+INSTANTIATE_TEST_SUITE_P(Cells, DropOntoTheRestingPanelWithACompositor, ::testing::ValuesIn(kRestingDrops), name_of);
 
 // The wheel takes the focus when the user clicks into it; closed with
 // refocus, it gives the panel the focus back. The page hears the panel's

@@ -92,9 +92,15 @@ function useListOperations({ snapshotRef, setSnapshot, undo, showNotice, dispatc
   }, [snapshotRef, setSnapshot, undo, showNotice, dispatch]);
 }
 
-// Accepts every drag over the page and adds what a drop carries.
+// Accepts every drag over the page and adds what a drop carries. A drag is
+// accepted at its entering of each element as well as over it: the engine
+// takes the answer to "dragenter" when the hand crosses into an element (or
+// the page has replaced the one under a resting hand), and a drop that
+// follows at once would otherwise be refused.
+const accept = (event) => event.preventDefault();
 const dropHandlers = (add) => ({
-  onDragOver: (event) => event.preventDefault(),
+  onDragEnter: accept,
+  onDragOver: accept,
   onDrop: (event) => {
     event.preventDefault();
     const { texts, fileNames } = dropContents(event.dataTransfer);
