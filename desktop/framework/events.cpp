@@ -11,6 +11,10 @@ void EventEmitter::emit(std::string_view name, const nlohmann::json& payload) {
   emit_json(name, to_json_text(payload));
 }
 
+void EventEmitter::emit_to(const std::string& window, std::string_view name, const nlohmann::json& payload) {
+  emit_json_to(window, name, to_json_text(payload));
+}
+
 bool is_host_event(std::string_view name) {
   static constexpr std::array<std::string_view, 12> kHostEvents = {
       "items-changed", "account-changed", "toggle-hidden", "nudge-due",   "grows-up",    "pointer",

@@ -62,13 +62,13 @@ WindowResult<std::optional<PointerAt>> pointer_over(WindowSystem& windows, const
   return std::optional<PointerAt>(PointerAt{whole_points(x, *scale), whole_points(y, *scale)});
 }
 
-// Sends `event` when the position read differs from `last`; a failed read
-// sends nothing.
-void report_change(App& app, std::string_view event, const WindowResult<std::optional<PointerAt>>& now,
-                   std::optional<PointerAt>& last) {
+// Sends `event` to the window's page when the position read differs from
+// `last`; a failed read sends nothing.
+void report_change(App& app, const std::string& label, std::string_view event,
+                   const WindowResult<std::optional<PointerAt>>& now, std::optional<PointerAt>& last) {
   if (!now.ok() || *now == last) return;
   last = *now;
-  app.events().emit(event, payload(last));
+  app.events().emit_to(label, event, payload(last));
 }
 
 bool shown(App& app, const std::string& label) {
@@ -83,7 +83,7 @@ bool report_over(App& app, const std::string& label, std::string_view event, Poi
     last.reset();
     return false;
   }
-  report_change(app, event, pointer_over(app.windows(), label, pointer), last);
+  report_change(app, label, event, pointer_over(app.windows(), label, pointer), last);
   return true;
 }
 
@@ -139,10 +139,10 @@ bool PointerTick::track_main(PointerOnce& pointer) {
   const auto at = pointer_over(app_.windows(), kMain, pointer);
   const bool inside = at.ok() ? at->has_value() : inside_;
   if (inside != inside_) {
-    app_.events().emit(kPointerEvent, inside);
+    app_.events().emit_to(kMain, kPointerEvent, inside);
     inside_ = inside;
   }
-  report_change(app_, kPointerAtEvent, at, panel_at_);
+  report_change(app_, kMain, kPointerAtEvent, at, panel_at_);
   return true;
 }
 

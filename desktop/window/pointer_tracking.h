@@ -33,8 +33,8 @@ struct PointerAt {
 // offset equal to the width or height is outside, 0 inside).
 WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label);
 
-// Sends `event` with the pointer's position over the window (null when
-// outside) when it differs from `last`, and keeps it in `last`. A hidden
+// Sends `event` to the window's page with the pointer's position over the
+// window (null when outside) when it differs from `last`, and keeps it in `last`. A hidden
 // window forgets `last` without sending anything.
 void report_position(App& app, const std::string& label, std::string_view event, std::optional<PointerAt>& last);
 

@@ -113,6 +113,31 @@ TEST_F(PointerTickTest, TheWheelIsReportedFirstAndForgottenWhenHidden) {
       << "a wheel shown with the pointer outside sends nothing";
 }
 
+// Sent many times a second, the pointer events go only to the page of the
+// window they are about: no other page listens to them.
+TEST_F(PointerTickTest, EachPointerEventGoesToItsOwnWindowOnly) {
+  ASSERT_TRUE(wheel::create(memory->app).ok());
+  show_glance();
+  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+  const size_t before = memory->events.sent().size();
+  pointer(PhysicalPoint{930, 50});  // over both
+  ticks(1);
+  pointer(PhysicalPoint{10, 700});  // over neither
+  ticks(1);
+  std::vector<std::pair<std::string, std::optional<std::string>>> windows;
+  const auto all = memory->events.sent();
+  for (size_t i = before; i < all.size(); ++i)
+    if (all[i].event.name.find("pointer") != std::string::npos) windows.emplace_back(all[i].event.name, all[i].window);
+  EXPECT_EQ(windows, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                         {"wheel-pointer-at", "wheel"},
+                         {"pointer", "main"},
+                         {"pointer-at", "main"},
+                         {"wheel-pointer-at", "wheel"},
+                         {"pointer", "main"},
+                         {"pointer-at", "main"},
+                     }));
+}
+
 TEST_F(PointerTickTest, TheFirstMonitorCheckOnlyRecordsReplacingComesFromTheFiftiethTick) {
   show_glance();
   ticks(24);

@@ -17,7 +17,6 @@ namespace {
 // frames (grey 900), so that its translucent fills look as they do on a
 // dark desktop and no colour of another kind shows at their edges.
 constexpr GdkRGBA kBackdrop{24 / 255.0, 24 / 255.0, 27 / 255.0, 1};
-constexpr GdkRGBA kClear{0, 0, 0, 0};
 
 // Sets the window's bounding shape on the X server: `runs`, or no shape at all.
 void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
@@ -38,44 +37,20 @@ void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
                           YXBanded);
 }
 
-// Shapes the window as the whole of its `width` x `height` (logical points).
-// A drag source in another application (GTK's, for one) keeps the outlines
-// of the windows it has read and reads one again only when told its shape
-// changed. An unshaped window's outline follows its size untold, so after a
-// resize the source would miss the window under the hand and drop beside it.
-void set_x_outline(GtkWindow* window, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    set_x_shape(window, nullptr);
-    return;
-  }
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return;
-  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  XRectangle whole{0, 0, static_cast<unsigned short>(width * scale), static_cast<unsigned short>(height * scale)};
-  XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(native), GDK_WINDOW_XID(native), ShapeBounding, 0, 0, &whole, 1,
-                          ShapeSet, YXBanded);
-}
-
 }  // namespace
 
 TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
     : window_(GTK_WINDOW(g_object_ref(window))),
-      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      screen_(gtk_widget_get_screen(GTK_WIDGET(window))) {
-  // The RGBA visual whether or not a compositor runs now: a window's visual
-  // is fixed once it exists, and one may start later.
-  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen_)) gtk_widget_set_visual(GTK_WIDGET(window), visual);
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
+  render_on_backdrop();
   // After the view's own handler: what it drew is in the target then.
   g_signal_connect_after(view, "draw", G_CALLBACK(on_drawn), this);
   g_signal_connect(view, "size-allocate", G_CALLBACK(on_resized), this);
   g_signal_connect_after(window, "realize", G_CALLBACK(on_realized), this);
-  follow_screen();
 }
 
 TranslucentDrawing::~TranslucentDrawing() {
-  g_signal_handler_disconnect(screen_, composited_handler_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   // A snapshot on its way reports cancelled, and leaves this object alone.
@@ -87,33 +62,17 @@ TranslucentDrawing::~TranslucentDrawing() {
   g_object_unref(window_);
 }
 
-void TranslucentDrawing::on_composited_changed(GdkScreen*, gpointer self) {
-  static_cast<TranslucentDrawing*>(self)->follow_screen();
-}
-
-void TranslucentDrawing::follow_screen() {
-  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen_);
-  translucent_ = gdk_screen_is_composited(screen_) && rgba != nullptr &&
-                 gtk_widget_get_visual(GTK_WIDGET(window_)) == rgba;
-  webkit_settings_set_hardware_acceleration_policy(
-      webkit_web_view_get_settings(view_),
-      translucent_ ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_web_view_set_background_color(view_, translucent_ ? &kClear : &kBackdrop);
-  if (translucent_) {
-    if (snapshot_ != nullptr) {
-      g_cancellable_cancel(snapshot_);
-      g_clear_object(&snapshot_);
-    }
-    snapshot_again_ = false;
-    shown_.forget();
-    shape_.reset();
-    set_x_outline(window_, width_, height_);
-  } else {
-    shown_.forget();
-    clear_shape();
-    take_snapshot();
-  }
-  gtk_widget_queue_draw(GTK_WIDGET(view_));
+void TranslucentDrawing::render_on_backdrop() {
+  // The view renders in software whether or not a compositor runs: with
+  // one, hardware acceleration would cost the app and its web process far
+  // more memory than the small pages are worth. WebKitGTK 2.50's software
+  // path blends each partial update over the previous frame wherever the
+  // page's pixels are not opaque, so the window is shaped over an opaque
+  // backdrop with a compositor too: only there does every update cover what
+  // was drawn before.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_web_view_set_background_color(view_, &kBackdrop);
 }
 
 // Nothing shows until the page's drawing is known.
@@ -123,8 +82,7 @@ void TranslucentDrawing::clear_shape() {
 }
 
 void TranslucentDrawing::on_realized(GtkWidget*, gpointer data) {
-  auto* self = static_cast<TranslucentDrawing*>(data);
-  if (self->shaped()) self->clear_shape();
+  static_cast<TranslucentDrawing*>(data)->clear_shape();
 }
 
 void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpointer data) {
@@ -132,10 +90,6 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
   if (allocation->width == self->width_ && allocation->height == self->height_) return;
   self->width_ = allocation->width;
   self->height_ = allocation->height;
-  if (!self->shaped()) {
-    set_x_outline(self->window_, self->width_, self->height_);
-    return;
-  }
   // The old shape stays until a picture at the new size brings the new
   // one: without any, the window would vanish for a moment and a click
   // would fall through to the window below.
@@ -144,12 +98,12 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
 
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
-  if (self->shaped() && self->shown_.take(GTK_WIDGET(self->view_), cr)) self->take_snapshot();
+  if (self->shown_.take(GTK_WIDGET(self->view_), cr)) self->take_snapshot();
   return FALSE;
 }
 
 void TranslucentDrawing::take_snapshot() {
-  if (!shaped() || !gtk_widget_get_mapped(GTK_WIDGET(view_))) return;
+  if (!gtk_widget_get_mapped(GTK_WIDGET(view_))) return;
   if (snapshot_ != nullptr) {
     snapshot_again_ = true;
     return;
@@ -181,7 +135,7 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
 }
 
 bool TranslucentDrawing::apply(cairo_surface_t* image) {
-  if (!shaped() || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   // The picture comes in device pixels; a device scale on it, where set,
   // says how many make a point.
   double scale_x = 1;

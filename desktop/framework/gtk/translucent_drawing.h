@@ -1,22 +1,21 @@
 #pragma once
 // How a transparent web-view window draws, with or without a compositing
-// manager, following the screen as a compositor comes and goes.
+// manager: its view renders in software on an opaque backdrop (every update
+// covers what was there) and the window takes the shape of what the page
+// draws, read from the page's own snapshot after each repaint that shows
+// something new. Until a new shape is known the window keeps its last one,
+// through resizes and hiding.
 //
-// With a compositor the window is translucent: an RGBA visual, a clear view
-// background, and the web view rendered with hardware acceleration, since
-// WebKitGTK 2.50's software path blends each partial update over the previous
-// frame (a faded text or a moved row would stay behind, and translucent areas
-// would grow darker with every repaint). The window's shape is then its
-// whole outline, set again at every size, so that drags from other
-// applications find it after it grew or shrank.
+// Rendering with hardware acceleration, which a compositor would allow, costs
+// the app and its web process far more memory than the small pages are worth;
+// and WebKitGTK 2.50's software path blends each partial update over the
+// previous frame wherever the page's pixels are not opaque (a faded text or a
+// moved row would stay behind, and translucent areas would grow darker with
+// every repaint), so a clear background cannot be used in either case.
 //
-// Without one, X11 shows an RGBA window's clear pixels black. The view then
-// draws on an opaque backdrop (every update covers what was there) and the
-// window takes the shape of what the page draws, read from the page's own
-// snapshot after each repaint that shows something new. Until a new shape is
-// known the window keeps its last one, through resizes and hiding. The shape
-// goes straight to the X server: GDK would clip its repaints to a shape it
-// knew of, and a page growing beyond its old shape would never be drawn.
+// The shape goes straight to the X server: GDK would clip its repaints to a
+// shape it knew of, and a page growing beyond its old shape would never be
+// drawn.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -37,25 +36,20 @@ class TranslucentDrawing {
   TranslucentDrawing& operator=(const TranslucentDrawing&) = delete;
 
  private:
-  static void on_composited_changed(GdkScreen*, gpointer self);
   static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
   static void on_realized(GtkWidget*, gpointer self);
   static void on_resized(GtkWidget*, GdkRectangle*, gpointer self);
   static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
 
-  void follow_screen();
+  void render_on_backdrop();
   void take_snapshot();
   // Shapes the window after a picture of the page; false when the picture
   // is of another size than the view's (from before a resize).
   bool apply(cairo_surface_t* image);
   void clear_shape();
-  bool shaped() const { return !translucent_; }
 
   GtkWindow* window_;
   WebKitWebView* view_;
-  GdkScreen* screen_;
-  gulong composited_handler_ = 0;
-  bool translucent_ = false;
   GCancellable* snapshot_ = nullptr;  // the snapshot on its way, if any
   bool snapshot_again_ = false;       // the page drew while it was on its way
   // Taking a snapshot makes the view draw its whole picture once more, and

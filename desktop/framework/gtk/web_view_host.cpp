@@ -260,19 +260,27 @@ std::vector<std::string> WebViewHost::labels() const {
   return labels;
 }
 
+void WebViewHost::deliver(const Page& page, const std::string& name, const std::string& payload_json) {
+  const char* shown = webkit_web_view_get_uri(page.view);
+  if (shown == nullptr || !is_own_page_url(shown)) return;  // never to foreign pages
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(page.view, kDeliverEventBody, -1, g_variant_builder_end(&args),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void WebViewHost::emit_json(std::string_view name, std::string payload_json) {
   main_thread_.run([this, name = std::string(name), payload = std::move(payload_json)] {
-    for (const auto& [label, page] : pages_) {
-      const char* shown = webkit_web_view_get_uri(page->view);
-      if (shown == nullptr || !is_own_page_url(shown)) continue;  // never to foreign pages
-      GVariantBuilder args;
-      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-      g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
-      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-      webkit_web_view_call_async_javascript_function(page->view, kDeliverEventBody, -1,
-                                                     g_variant_builder_end(&args), nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr);
-    }
+    for (const auto& [label, page] : pages_) deliver(*page, name, payload);
+  });
+}
+
+void WebViewHost::emit_json_to(const std::string& window, std::string_view name, std::string payload_json) {
+  main_thread_.run([this, window, name = std::string(name), payload = std::move(payload_json)] {
+    auto found = pages_.find(window);
+    if (found != pages_.end()) deliver(*found->second, name, payload);
   });
 }
 

@@ -54,9 +54,11 @@ class WebViewHost : public EventEmitter {
   void on_closed(ClosedHandler handler) { closed_handlers_.push_back(std::move(handler)); }
 
   void emit_json(std::string_view name, std::string payload_json) override;
+  void emit_json_to(const std::string& window, std::string_view name, std::string payload_json) override;
 
  private:
   struct Page;
+  static void deliver(const Page& page, const std::string& name, const std::string& payload_json);
   static void serve_page(WebKitURISchemeRequest* request, gpointer host);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer page);

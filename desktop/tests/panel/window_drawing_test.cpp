@@ -1,9 +1,8 @@
 // What the panel and the wheel show on the screen, with and without a
 // compositing manager (xcompmgr), over a light desktop: every pixel of a
-// window must be what its page draws now, laid over what lies beneath: over
-// the desktop where the window is translucent, over the dark backdrop inside
-// the window's shape and the desktop outside it where it is shaped. A page
-// that faded a text or moved a row must leave nothing of it behind.
+// window must be what its page draws now over the dark backdrop inside the
+// window's shape, and the desktop outside it. A page that faded a text or
+// moved a row must leave nothing of it behind.
 //
 // Each suite runs in a private desktop session of its own under openbox (see
 // desktop/CMakeLists.txt); the suites with a compositor start xcompmgr. The
@@ -108,13 +107,13 @@ Image page_picture(WebKitWebView* view) {
   return Image(outcome.image, &cairo_surface_destroy);
 }
 
-// What the screen must show for a page picture laid over `under` (the same
-// size): over it where the window is translucent; where it is shaped, over
-// the backdrop inside the shape and `under` itself outside it. A pixel near
+// What the screen must show for a page picture with `under` (the same size)
+// beneath the window: the picture over the backdrop inside the window's
+// shape, `under` itself outside it. A pixel near
 // the shape's edge may fall on either side (its alpha, near the threshold,
 // may round differently between two pictures of the page): `other_side`
 // gives the picture with those pixels on their other side.
-Pixbuf expected_screen(cairo_surface_t* page, const GdkPixbuf* under, bool translucent, bool other_side = false) {
+Pixbuf expected_screen(cairo_surface_t* page, const GdkPixbuf* under, bool other_side = false) {
   constexpr int kNearTheEdge = 40;
   const int width = gdk_pixbuf_get_width(under);
   const int height = gdk_pixbuf_get_height(under);
@@ -129,8 +128,8 @@ Pixbuf expected_screen(cairo_surface_t* page, const GdkPixbuf* under, bool trans
       const int a = static_cast<int>(argb >> 24);
       bool inside = a >= kShapeMinAlpha;
       if (other_side && std::abs(a - kShapeMinAlpha) <= kNearTheEdge) inside = !inside;
-      if (!translucent && !inside) continue;
-      const Colour below = translucent ? at(under, x, y) : kBackdrop;
+      if (!inside) continue;
+      const Colour below = kBackdrop;
       auto over = [&](int premultiplied, int beneath) { return premultiplied + (255 - a) * beneath / 255; };
       put(expected.get(), x, y,
           {over(static_cast<int>(argb >> 16 & 0xff), below.r), over(static_cast<int>(argb >> 8 & 0xff), below.g),
@@ -321,7 +320,7 @@ class WindowDrawing : public testing::GtkAppTest {
     return area;
   }
 
-  bool translucent() const { return gdk_screen_is_composited(gdk_screen_get_default()); }
+  bool composited() const { return gdk_screen_is_composited(gdk_screen_get_default()); }
 
   // Waits until the screen shows exactly what the window's page draws over
   // `under` (what the screen showed there before, in device pixels; by
@@ -354,8 +353,8 @@ class WindowDrawing : public testing::GtkAppTest {
         beneath.reset(
             gdk_pixbuf_new_subpixbuf(const_cast<GdkPixbuf*>(under), pixels.x, pixels.y, pixels.width, pixels.height));
       }
-      expected = expected_screen(page.get(), beneath.get(), translucent());
-      Pixbuf other_side = expected_screen(page.get(), beneath.get(), translucent(), true);
+      expected = expected_screen(page.get(), beneath.get());
+      Pixbuf other_side = expected_screen(page.get(), beneath.get(), true);
       seen = screen(area);
       if (!seen || gdk_pixbuf_get_width(seen.get()) != pixels.width ||
           gdk_pixbuf_get_height(seen.get()) != pixels.height)
@@ -387,7 +386,7 @@ class WindowDrawing : public testing::GtkAppTest {
     if (expected) gdk_pixbuf_save(expected.get(), (prefix + "-expected.png").c_str(), "png", nullptr, nullptr);
     return ::testing::AssertionFailure() << name << ": " << last.pixels << " pixels of the " << area.width << " x "
                                          << area.height << " window differ from its page drawn "
-                                         << (translucent() ? "translucent" : "shaped") << ", by up to " << last.most
+                                         << (composited() ? "with" : "without") << " a compositor, by up to " << last.most
                                          << " (see " << prefix << ".png)";
   }
 
@@ -489,7 +488,7 @@ class DrawingWithoutACompositor : public WindowDrawing {
  protected:
   void SetUp() override {
     WindowDrawing::SetUp();
-    ASSERT_FALSE(translucent()) << "a compositor already runs";
+    ASSERT_FALSE(composited()) << "a compositor already runs";
   }
 };
 
@@ -658,7 +657,7 @@ TEST_F(ShapedOutline, AResizeKeepsAnOutlineUntilThePagesNewOneIsKnown) {
   }
 }
 
-// --- with xcompmgr: translucent windows ------------------------------------------
+// --- with xcompmgr: shaped windows all the same ------------------------------------
 
 class DrawingWithACompositor : public WindowDrawing {
  protected:
@@ -669,22 +668,34 @@ class DrawingWithACompositor : public WindowDrawing {
 };
 
 TEST_F(DrawingWithACompositor, TheDotIsRoundAndAFadedNoticeLeavesNothingBehind) {
-  check_notice_fades("translucent");
+  check_notice_fades("composited");
 }
 
-TEST_F(DrawingWithACompositor, ADraggedRowLeavesNothingBehind) { check_row_drag("translucent"); }
+TEST_F(DrawingWithACompositor, ADraggedRowLeavesNothingBehind) { check_row_drag("composited"); }
 
-TEST_F(DrawingWithACompositor, TheWheelShowsOnlyWhatItsPageDraws) { check_wheel("translucent"); }
+TEST_F(DrawingWithACompositor, TheWheelShowsOnlyWhatItsPageDraws) { check_wheel("composited"); }
+
+// Hardware acceleration costs the app and its web process far more memory
+// than the small pages are worth: the views render in software with a
+// compositor too.
+TEST_F(DrawingWithACompositor, ThePagesRenderInSoftware) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  for (const char* label : {"main", "wheel"})
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(host->view(label))),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        << label;
+}
 
 // The compositor goes and comes back while the glance shows.
 TEST_F(DrawingWithACompositor, FollowsTheCompositorAsItComesAndGoes) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(open_glance());
-  EXPECT_TRUE(shows_page("main", "switch-translucent"));
+  EXPECT_TRUE(shows_page("main", "switch-composited"));
   ASSERT_TRUE(compositor.stop());
   EXPECT_TRUE(shows_page("main", "switch-shaped"));
   ASSERT_TRUE(compositor.start());
-  EXPECT_TRUE(shows_page("main", "switch-translucent-again"));
+  EXPECT_TRUE(shows_page("main", "switch-composited-again"));
 }
 
 }  // namespace

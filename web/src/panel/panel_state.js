@@ -42,8 +42,18 @@ const loseFocus = (state) =>
     ? { ...state, editing: false, unsaved: false, mode: restingMode(state.hasPins) }
     : settle({ ...state, editing: false, unsaved: false });
 
-// One transition: {type} plus `hasPins` for "pinsChanged".
+// Whether two states hold the same flags and mode.
+const sameState = (a, b) => Object.keys(a).every((key) => a[key] === b[key]);
+
+// One transition: {type} plus `hasPins` for "pinsChanged". A transition that
+// changes nothing gives the same state object, so the page is not drawn
+// again (the pointer crossing the panel's edge sends many).
 export function panelReducer(state, transition) {
+  const next = transit(state, transition);
+  return sameState(state, next) ? state : next;
+}
+
+function transit(state, transition) {
   switch (transition.type) {
     case "toggleHidden":
       return state.mode === "hidden"

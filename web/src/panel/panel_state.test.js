@@ -76,6 +76,19 @@ describe("panelReducer", () => {
     },
   );
 
+  // The pointer crossing the panel's edge sends "pointer" many times a
+  // second: a transition that changes nothing must not draw the page again.
+  test.each([
+    ["the pointer entering again", state({ mode: "glance", pointerInside: true }), "pointerEntered"],
+    ["the pointer leaving again", state({ mode: "glance", hasPins: true }), "pointerLeft"],
+    ["editing starting again", state({ mode: "glance", editing: true }), "editingStarted"],
+    ["editing ending again", state({ mode: "glance", hasPins: true }), "editingEnded"],
+    ["the wheel opening again", state({ mode: "glance", wheelOpen: true }), "wheelOpened"],
+    ["a nudge ending again", state({ mode: "minimal" }), "nudgeEnded"],
+  ])("%s keeps the same state", (_, from, type) => {
+    expect(panelReducer(from, { type })).toBe(from);
+  });
+
   test("every transition gives a new state object, the old one untouched", () => {
     const before = state({ mode: "glance", pointerInside: true });
     const copy = { ...before };
