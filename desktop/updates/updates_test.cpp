@@ -308,7 +308,7 @@ TEST_F(UpdatesStateTest, TheListIsClosedWhileTheProcessIsReplacedAndOpenAgainWhe
 
   // Closing folds the write-ahead log into the file and removes it, as at quitting.
   EXPECT_EQ(log_seen, std::vector<bool>{false}) << "the new program would start over an open database";
-  EXPECT_THAT(shown().back(), IsNotification(kInstallFailed));
+  EXPECT_THAT(shown().back(), IsNotification(kRestartFailed));
   auto held = list->lock();
   ASSERT_TRUE(held.ok());
   EXPECT_TRUE((*held)->add("Bread", std::nullopt, true, std::nullopt).ok()) << "the app goes on with its list";

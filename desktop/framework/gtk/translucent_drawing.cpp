@@ -42,6 +42,8 @@ void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
 TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
     : window_(GTK_WINDOW(g_object_ref(window))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+    gtk_widget_set_visual(GTK_WIDGET(window), visual);
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   render_on_backdrop();
   // After the view's own handler: what it drew is in the target then.

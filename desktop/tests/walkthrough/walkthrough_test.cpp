@@ -553,10 +553,12 @@ TYPED_TEST(WalkThrough, ThePanelDraggedSlowlyByItsBackgroundFollowsTheHandAndSta
   const fs::path anchor = this->session->data() / "window-anchor.json";
   EXPECT_TRUE(spin_until([&] { return fs::exists(anchor); }, kPatience)) << "the new place was not kept";
   EXPECT_EQ(this->panel(), left) << "the panel moved after the hand let go";
-  // At rest it stays by the place it was left, not back in the corner.
+  // At rest it stays by the place it was left (in the corner of that place
+  // it is anchored to), not back where the drag began.
   hand("mousemove 640 790");
   EXPECT_TRUE(this->panel_shows([&](const Seen& now) {
-    return now.viewable && now.height < left.height && now.x < start.x && now.y > start.y;
+    return now.viewable && now.height < left.height && now.x >= left.x && now.y >= left.y &&
+           now.x + now.width <= left.x + left.width && now.y + now.height <= left.y + left.height;
   }, "the panel at rest where it was left"));
 }
 
