@@ -94,6 +94,12 @@ Expected<Unit, model::Error> Statement::run() {
   }
 }
 
+void Statement::reset() {
+  // The result repeats the last step's, which that step already reported.
+  (void)sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 bool Statement::is_null(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }

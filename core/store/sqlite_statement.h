@@ -36,6 +36,9 @@ class Statement {
   Expected<bool, model::Error> step();
   // Steps until the statement is done (for statements that return no rows).
   Expected<Unit, model::Error> run();
+  // Makes the statement ready to run again with new bindings (all cleared),
+  // so that a loop prepares it once rather than once a row.
+  void reset();
 
   // Readers of the current row. A value of another type where text or an
   // integer is required fails; NULL reads as none in the optional readers.

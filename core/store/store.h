@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +38,12 @@ struct WriteGeneration {
   std::int64_t writes = 0;
   std::int64_t data_version = 0;
   bool operator==(const WriteGeneration&) const = default;
+};
+
+// The server version at which the queued command `id` was applied.
+struct AppliedVersion {
+  Uuid id;
+  std::int64_t version = 0;
 };
 
 class Store {
@@ -125,9 +132,13 @@ class Store {
   Expected<std::vector<model::PendingCommand>, model::Error> pending_commands();
   // Deleting an id that is not queued succeeds.
   Expected<Unit, model::Error> delete_pending(const Uuid& id);
+  // The same for each of `ids`, with one statement for them all.
+  Expected<Unit, model::Error> delete_pending(std::span<const Uuid> ids);
   // Records the server version at which the command was applied; an id that
   // is not queued changes nothing and succeeds.
   Expected<Unit, model::Error> set_applied_version(const Uuid& id, std::int64_t version);
+  // The same for each of `versions`, with one statement for them all.
+  Expected<Unit, model::Error> set_applied_versions(std::span<const AppliedVersion> versions);
   // The first `limit` commands without an applied version, oldest first.
   Expected<std::vector<model::PendingCommand>, model::Error> unsent_commands(std::size_t limit);
   // Deletes every command with an applied version that the confirmed row of
@@ -135,6 +146,8 @@ class Store {
   Expected<Unit, model::Error> delete_confirmed_commands();
   // The same for one command, found by its id.
   Expected<Unit, model::Error> delete_if_confirmed(const Uuid& id);
+  // The same for each of `ids`, with one statement for them all.
+  Expected<Unit, model::Error> delete_if_confirmed(std::span<const Uuid> ids);
 
   // The state the server last confirmed, in no defined order.
   Expected<std::vector<model::Item>, model::Error> confirmed_items();

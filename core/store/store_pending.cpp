@@ -2,6 +2,7 @@
 // until the server has confirmed or rejected it. `seq` keeps queue order.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "core/model/change_json.h"
 #include "core/store/row_values.h"
@@ -98,6 +99,16 @@ constexpr std::string_view kCaughtUp =
     "WHEN 'context' THEN (SELECT version FROM confirmed_contexts WHERE id = target_id) "
     "ELSE (SELECT version FROM confirmed_items WHERE id = target_id) END";
 
+// Runs `statement`, whose ?1 is a command id, once for each of `ids`.
+Expected<Unit, model::Error> run_for_each_id(Statement& statement, std::span<const Uuid> ids) {
+  for (const Uuid& id : ids) {
+    statement.reset();
+    TOVLANE_TRY(statement.bind_text(1, id.to_string()));
+    TOVLANE_TRY(statement.run());
+  }
+  return Unit{};
+}
+
 }  // namespace
 
 Expected<Unit, model::Error> Store::delete_confirmed_commands() {
@@ -107,25 +118,40 @@ Expected<Unit, model::Error> Store::delete_confirmed_commands() {
 }
 
 Expected<Unit, model::Error> Store::delete_if_confirmed(const Uuid& id) {
+  return delete_if_confirmed(std::span(&id, 1));
+}
+
+Expected<Unit, model::Error> Store::delete_if_confirmed(std::span<const Uuid> ids) {
   auto statement = prepare("DELETE FROM pending_commands WHERE id = ?1 AND " + std::string(kCaughtUp));
   if (!statement) return fail(std::move(statement).error());
-  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
-  return statement->run();
+  return run_for_each_id(*statement, ids);
 }
 
 Expected<Unit, model::Error> Store::delete_pending(const Uuid& id) {
+  return delete_pending(std::span(&id, 1));
+}
+
+Expected<Unit, model::Error> Store::delete_pending(std::span<const Uuid> ids) {
   auto statement = prepare("DELETE FROM pending_commands WHERE id = ?1");
   if (!statement) return fail(std::move(statement).error());
-  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
-  return statement->run();
+  return run_for_each_id(*statement, ids);
 }
 
 Expected<Unit, model::Error> Store::set_applied_version(const Uuid& id, std::int64_t version) {
+  const AppliedVersion applied{id, version};
+  return set_applied_versions(std::span(&applied, 1));
+}
+
+Expected<Unit, model::Error> Store::set_applied_versions(std::span<const AppliedVersion> versions) {
   auto statement = prepare("UPDATE pending_commands SET applied_version = ?2 WHERE id = ?1");
   if (!statement) return fail(std::move(statement).error());
-  TOVLANE_TRY(statement->bind_text(1, id.to_string()));
-  TOVLANE_TRY(statement->bind_int64(2, version));
-  return statement->run();
+  for (const AppliedVersion& applied : versions) {
+    statement->reset();
+    TOVLANE_TRY(statement->bind_text(1, applied.id.to_string()));
+    TOVLANE_TRY(statement->bind_int64(2, applied.version));
+    TOVLANE_TRY(statement->run());
+  }
+  return Unit{};
 }
 
 }  // namespace tovlane::store

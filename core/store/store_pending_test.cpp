@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/testing/case_names.h"
+#include "core/store/testing/confirmed_rows.h"
 #include "core/store/testing/store_fixture.h"
 
 namespace tovlane::store {
@@ -109,6 +110,32 @@ TEST_F(StorePending, DeletingAnIdThatIsNotQueuedSucceeds) {
   ASSERT_TRUE(store().insert_pending(retitle(kFirst)).ok());
   EXPECT_TRUE(store().delete_pending(id(kSecond)).ok());
   EXPECT_EQ(read_all().size(), 1u);
+}
+
+// The calls that take many ids run one statement over all of them: each id
+// must get its own binding, not the first one's or none.
+TEST_F(StorePending, CallsOverManyIdsTreatEachIdOnItsOwn) {
+  for (const char* command_id : {kFirst, kSecond, kThird, kFourth}) {
+    ASSERT_TRUE(store().insert_pending(retitle(command_id)).ok());
+  }
+  const std::vector<AppliedVersion> applied = {{id(kFirst), 4}, {id(kSecond), 5}, {id(kThird), 6}};
+  ASSERT_TRUE(store().set_applied_versions(applied).ok());
+  std::vector<std::optional<std::int64_t>> versions;
+  for (const PendingCommand& command : read_all()) versions.push_back(command.applied_version);
+  EXPECT_EQ(versions, (std::vector<std::optional<std::int64_t>>{4, 5, 6, std::nullopt}));
+
+  model::Item confirmed{.id = id(kItem), .title = "Pay rent", .rank = "U", .version = 5};
+  ASSERT_TRUE(store::testing::insert_confirmed_item(store(), confirmed).ok());
+  const std::vector<Uuid> all = {id(kFirst), id(kSecond), id(kThird), id(kFourth)};
+  ASSERT_TRUE(store().delete_if_confirmed(all).ok());
+  // Only what the confirmed row has reached goes; the unsent one stays.
+  std::vector<Uuid> left;
+  for (const PendingCommand& command : read_all()) left.push_back(command.id);
+  EXPECT_EQ(left, (std::vector<Uuid>{id(kThird), id(kFourth)}));
+
+  const std::vector<Uuid> dropped = {id(kFourth), id(kFirst), id(kThird)};
+  ASSERT_TRUE(store().delete_pending(dropped).ok());
+  EXPECT_TRUE(read_all().empty());
 }
 
 TEST_F(StorePending, QueuingAnIdTwiceFailsWithStorageAndKeepsTheFirst) {

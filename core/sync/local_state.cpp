@@ -134,22 +134,30 @@ Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane
 
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,
                                                 const std::vector<PushResult>& results) {
-  return list.store().in_transaction([&](store::Store& store) -> Done {
-    for (const PushResult& result : results) {
-      const bool usable = result.outcome == Outcome::Applied && result.version &&
-                          *result.version >= 0;
-      if (usable) {
-        TOVLANE_TRY(store.set_applied_version(result.command_id, *result.version));
-      } else {
-        TOVLANE_TRY(store.delete_pending(result.command_id));
-      }
+  std::vector<store::AppliedVersion> applied;
+  std::vector<Uuid> dropped;
+  std::vector<Uuid> answered;
+  answered.reserve(results.size());
+  for (const PushResult& result : results) {
+    const bool usable = result.outcome == Outcome::Applied && result.version &&
+                        *result.version >= 0;
+    if (usable) {
+      applied.push_back({result.command_id, *result.version});
+    } else {
+      dropped.push_back(result.command_id);
     }
+    answered.push_back(result.command_id);
+  }
+  return list.store().in_transaction([&](store::Store& store) -> Done {
+    // An id answered twice ends as it would one answer at a time: gone
+    // when any answer dropped it, else at its last version.
+    TOVLANE_TRY(store.set_applied_versions(applied));
+    TOVLANE_TRY(store.delete_pending(dropped));
     // No confirmed row changes here, so only the commands just marked can
     // have been caught up with: every earlier one was checked when its own
     // version or its target's row last changed. Looking them up by id keeps
     // each batch of a long queue from reading the whole queue.
-    for (const PushResult& result : results) TOVLANE_TRY(store.delete_if_confirmed(result.command_id));
-    return Unit{};
+    return store.delete_if_confirmed(answered);
   });
 }
 
