@@ -34,6 +34,7 @@
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
+#include "desktop/tests/window_info.h"
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
 #include "desktop/window/placement.h"
@@ -56,32 +57,9 @@ using testing::wait_for_bridge;
 
 constexpr auto kPatience = 20s;  // for the window manager and X server, under load
 
-// What xwininfo reports of a window.
-struct Seen {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool viewable = false;
-  bool operator==(const Seen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-  return out << "(" << seen.x << ", " << seen.y << ") " << seen.width << " x " << seen.height
-             << (seen.viewable ? " viewable" : " not viewable");
-}
-
-int field(const std::string& text, const std::string& name) {
-  std::smatch found;
-  if (!std::regex_search(text, found, std::regex(name + ":\\s*(-?[0-9]+)"))) return -1;
-  return std::stoi(found[1]);
-}
-
-Seen seen(unsigned long xid) {
-  std::string info = run("xwininfo -id " + std::to_string(xid));
-  return {field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"), field(info, "Width"),
-          field(info, "Height"), info.find("IsViewable") != std::string::npos};
-}
+using testing::field;
+using testing::Seen;
+using testing::seen;
 
 unsigned long xid_of(GtkWindow* window) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));

@@ -24,6 +24,7 @@
 #include "desktop/state/open_list.h"
 #include "desktop/tests/child_process.h"
 #include "desktop/tests/gtk_test_support.h"
+#include "desktop/tests/window_info.h"
 
 extern char** environ;
 
@@ -40,32 +41,9 @@ using testing::spin_until;
 
 constexpr auto kPatience = 20s;  // for the app, the window manager and the X server, under load
 
-// What xwininfo reports of a window.
-struct Seen {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool viewable = false;
-  bool operator==(const Seen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-  return out << "(" << seen.x << ", " << seen.y << ") " << seen.width << " x " << seen.height
-             << (seen.viewable ? " viewable" : " not viewable");
-}
-
-int field(const std::string& text, const std::string& name) {
-  std::smatch found;
-  if (!std::regex_search(text, found, std::regex(name + ":\\s*(-?[0-9]+)"))) return -1;
-  return std::stoi(found[1]);
-}
-
-Seen seen(unsigned long xid) {
-  const std::string info = run("xwininfo -id " + std::to_string(xid));
-  return {field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"), field(info, "Width"),
-          field(info, "Height"), info.find("IsViewable") != std::string::npos};
-}
+using testing::field;
+using testing::Seen;
+using testing::seen;
 
 // The colours of a column of pixels of the screen, as "#RRGGBB", from (x, y) down.
 std::vector<std::string> column(int x, int y, int height) {
@@ -296,11 +274,36 @@ class WalkThrough : public ::testing::Test {
 
   // The pointer comes onto the panel at rest (at its middle) and the panel
   // opens into the glance with its add field.
+  // The glance opened and drawn: its outline (the window's shape, which
+  // follows what the page draws) covers it, so a press anywhere on it lands
+  // on it rather than on what lay under the smaller panel before.
   static ::testing::AssertionResult opens_under_the_pointer() {
     const Seen rest = panel();
     hand("mousemove" + at(rest.x + rest.width / 2, rest.y + std::min(rest.height / 2, 24)));
-    return panel_shows([&](const Seen& now) { return is_glance(now) && now.height > rest.height; },
-                       "the glance opened under the pointer");
+    const ::testing::AssertionResult opened =
+        panel_shows([&](const Seen& now) { return is_glance(now) && now.height > rest.height; },
+                    "the glance opened under the pointer");
+    if (!opened) return opened;
+    std::string extents;
+    if (spin_until([&] { return outline_covers_panel(extents); }, kPatience)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the glance's outline is still " << extents << " for " << panel();
+  }
+
+  // Whether the window's shape reaches over its whole size, as xwininfo
+  // reports the shape's extents ("Window shape extents:  WxH+X+Y").
+  static bool outline_covers_panel(std::string& extents) {
+    const std::string info = run("xwininfo -shape -id " + std::to_string(session->panel));
+    if (info.find("No window shape defined") != std::string::npos) return true;  // all of it
+    std::smatch found;
+    if (!std::regex_search(info, found, std::regex("Window shape extents:\\s*([0-9]+)x([0-9]+)\\+(-?[0-9]+)\\+(-?[0-9]+)")))
+      return false;
+    extents = found[0].str();
+    const Seen now = panel();
+    const int width = std::stoi(found[1]), height = std::stoi(found[2]);
+    const int left = std::stoi(found[3]), top = std::stoi(found[4]);
+    // The page's rounded corners may leave a pixel or two of each side out.
+    constexpr int kCorner = 2;
+    return left <= kCorner && top <= kCorner && left + width >= now.width - kCorner && top + height >= now.height - kCorner;
   }
 
   // Clicks at (x, y) on the screen.
