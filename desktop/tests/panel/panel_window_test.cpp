@@ -294,6 +294,19 @@ class PanelUnderOpenbox : public PanelWindow {
     PanelWindow::SetUp();
     wait_for_window_manager();
   }
+
+  // The glance shown beside another application's window, its page keeping
+  // every "panel-focus" it hears in `window.__focus`.
+  void start_recording_focus_beside_another_window() {
+    start();
+    ASSERT_EQ(run_script(view, R"(
+      window.__focus = [];
+      await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
+      return true;)"), true);
+    set_mode("glance");
+    ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+    show_other_window();
+  }
 };
 
 // The page holds no list and draws its dot in the middle of whatever size
@@ -363,14 +376,7 @@ TEST_F(PanelUnderOpenbox, ModesNeverTakeTheFocusAndOnlyMakeKeyWindowDoes) {
 }
 
 TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConversion) {
-  start();
-  ASSERT_EQ(run_script(view, R"(
-    window.__focus = [];
-    await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
-    return true;)"), true);
-  set_mode("glance");
-  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
-  show_other_window();
+  ASSERT_NO_FATAL_FAILURE(start_recording_focus_beside_another_window());
 
   for (int conversion = 1; conversion <= 2; ++conversion) {
     if (conversion == 2) ASSERT_TRUE(services.convert_main_panel(*app).ok());
@@ -386,14 +392,7 @@ TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConver
 // The window manager gives no focus to a window that takes none: the page,
 // told at once that the panel has the focus, hears that it has not.
 TEST_F(PanelUnderOpenbox, AFocusRequestTheWindowManagerRefusesIsReportedBackAsNoFocus) {
-  start();
-  ASSERT_EQ(run_script(view, R"(
-    window.__focus = [];
-    await window.__TOVLANE__.listen("panel-focus", (e) => window.__focus.push(e.payload));
-    return true;)"), true);
-  set_mode("glance");
-  ASSERT_TRUE(shows({910, 10, 360, 202, true}));
-  show_other_window();
+  ASSERT_NO_FATAL_FAILURE(start_recording_focus_beside_another_window());
   gtk_window_set_accept_focus(host->window("main"), FALSE);
   panel::make_key_window(*app, "main");
   nlohmann::json got;
