@@ -21,16 +21,6 @@ inline GdkPoint origin_of(GtkWidget* widget) {
   return point;
 }
 
-// Whether the X server shows the widget's window: GTK calls a window mapped
-// as soon as it asks, but a window manager maps it (and moves it into its
-// frame) later, and a press before that reaches whatever was there.
-inline bool shown_on_screen(GtkWidget* widget) {
-  GdkWindow* window = gtk_widget_get_window(widget);
-  return gtk_widget_get_mapped(widget) && window != nullptr &&
-         (gdk_window_get_state(gdk_window_get_toplevel(window)) & GDK_WINDOW_STATE_WITHDRAWN) == 0 &&
-         origin_of(widget).x > 0;
-}
-
 // Runs xdotool with `args` while the main loop turns; true once it has ended.
 inline bool xdotool(const std::string& args) {
   const std::string command = "xdotool " + args;
@@ -57,17 +47,20 @@ inline bool xdotool(const std::string& args) {
 // has reached the source, then lets go. Each step waits for the one before,
 // so that the two windows' drag protocol always keeps up.
 inline ::testing::AssertionResult drag_and_drop(DragSource& source, WebKitWebView* view, int x, int y) {
-  if (!spin_until([&] { return shown_on_screen(source.window()); }))
-    return ::testing::AssertionFailure() << "the source did not show";
-  if (!spin_until([&] { return shown_on_screen(GTK_WIDGET(view)); }))
-    return ::testing::AssertionFailure() << "the view did not show";
+  if (!spin_until([&] { return source.shown; })) return ::testing::AssertionFailure() << "the source did not show";
   if (run_script(view, "window.__dragOver = false; document.addEventListener('dragover', () => { "
                        "window.__dragOver = true; }, true); return true;") != true)
     return ::testing::AssertionFailure() << "the page is not ready";
   const GdkPoint from = origin_of(source.window());
   const GdkPoint to = origin_of(GTK_WIDGET(view));
   auto at = [](int px, int py) { return " " + std::to_string(px) + " " + std::to_string(py); };
-  xdotool("mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1");
+  int nudge = 0;
+  if (!spin_until([&] {
+        xdotool("mousemove" + at(from.x + 20 + nudge++ % 2, from.y + 20));
+        return source.entered;
+      }))
+    return ::testing::AssertionFailure() << "the pointer never came over the source";
+  xdotool("mousedown 1");
   if (!spin_until([&] { return source.pressed; })) return ::testing::AssertionFailure() << "the source saw no press";
   xdotool("mousemove" + at(from.x + 40, from.y + 30));
   if (!spin_until([&] { return source.drag != nullptr; })) return ::testing::AssertionFailure() << "no drag began";

@@ -1,8 +1,10 @@
 // A small application of its own for display tests: a window at the given
 // position whose whole area starts a drag of the given texts, as another
 // application's link does. Standard output tells the test how far it got:
-// "shown", "pressed" (a press reached it), "began" (the drag began) and
-// "accepted" (a drop target under the pointer took the drag).
+// "shown" (the X server mapped it), "entered" (the pointer came over it; a
+// press sent before lands elsewhere), "pressed" (a press reached it),
+// "began" (the drag began) and "accepted" (a drop target under the pointer
+// took the drag).
 //   tovlane-test-drag-source X Y TARGET=TEXT...
 #include <gtk/gtk.h>
 
@@ -27,14 +29,15 @@ struct Progress {
 gboolean tell_progress(gpointer data) {
   auto* progress = static_cast<Progress*>(data);
   const DragSource& source = progress->source;
-  const bool reached[] = {gtk_widget_get_mapped(source.window()) != FALSE, source.pressed, source.drag != nullptr,
+  const bool reached[] = {source.shown, source.entered, source.pressed, source.drag != nullptr,
                           source.drag != nullptr && gdk_drag_context_get_selected_action(source.drag) != 0};
-  const char* lines[] = {"shown", "pressed", "began", "accepted"};
-  while (progress->said < 4 && reached[progress->said]) {
+  const char* lines[] = {"shown", "entered", "pressed", "began", "accepted"};
+  constexpr int kSteps = 5;
+  while (progress->said < kSteps && reached[progress->said]) {
     std::printf("%s\n", lines[progress->said++]);
     std::fflush(stdout);
   }
-  return progress->said < 4 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  return progress->said < kSteps ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 }  // namespace

@@ -11,8 +11,11 @@ namespace tovlane::desktop::testing {
 
 // A window at (`x`, `y`) whose whole area starts a drag of `texts` (target
 // name → text; "text/uri-list" as a list of URIs, one a line). `drag`
-// holds the drag from its beginning to its end; `pressed` tells that a press
-// reached it.
+// holds the drag from its beginning to its end. `shown` tells that the X
+// server mapped it (a window manager maps it some time after GTK asks),
+// `entered` that the pointer came over it and `pressed` that a press reached
+// it: a press sent before the pointer was seen inside lands on whatever lay
+// there.
 class DragSource {
  public:
   DragSource(int x, int y, std::map<std::string, std::string> texts) : texts_(std::move(texts)) {
@@ -33,6 +36,9 @@ class DragSource {
     // A drag that nobody took ends with its context.
     g_signal_connect(box, "drag-end", G_CALLBACK(on_end), this);
     g_signal_connect(box, "button-press-event", G_CALLBACK(on_press), this);
+    gtk_widget_add_events(box, GDK_ENTER_NOTIFY_MASK);
+    g_signal_connect(box, "enter-notify-event", G_CALLBACK(on_enter), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
     gtk_widget_show_all(window_);
   }
   ~DragSource() { gtk_widget_destroy(window_); }
@@ -41,6 +47,8 @@ class DragSource {
 
   GtkWidget* window() const { return window_; }
   GdkDragContext* drag = nullptr;
+  bool shown = false;
+  bool entered = false;
   bool pressed = false;
 
  private:
@@ -58,6 +66,14 @@ class DragSource {
     static_cast<DragSource*>(self)->drag = context;
   }
   static void on_end(GtkWidget*, GdkDragContext*, gpointer self) { static_cast<DragSource*>(self)->drag = nullptr; }
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<DragSource*>(self)->shown = true;
+    return FALSE;
+  }
+  static gboolean on_enter(GtkWidget*, GdkEventCrossing*, gpointer self) {
+    static_cast<DragSource*>(self)->entered = true;
+    return FALSE;
+  }
   static gboolean on_press(GtkWidget*, GdkEventButton*, gpointer self) {
     static_cast<DragSource*>(self)->pressed = true;
     return FALSE;

@@ -711,7 +711,12 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
                      source_log().string() + " 2>&1 & echo \\$!\"");
     ASSERT_TRUE(source_said("shown")) << "the source did not show";
     const Seen from = seen(std::stoul("0" + run("xdotool search --name '^Drag source$'")));
-    run("xdotool mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1");
+    int nudge = 0;
+    ASSERT_TRUE(spin_until([&] {
+      run("xdotool mousemove" + at(from.x + 20 + nudge++ % 2, from.y + 20));
+      return source_said("entered", std::chrono::milliseconds(200));
+    }, kPatience)) << "the pointer never came over the source";
+    run("xdotool mousedown 1");
     ASSERT_TRUE(source_said("pressed")) << "the source saw no press";
     run("xdotool mousemove" + at(from.x + 40, from.y + 30));
     ASSERT_TRUE(source_said("began")) << "no drag began";
@@ -753,13 +758,13 @@ class DropUnderOpenbox : public PointerUnderOpenbox {
  private:
   fs::path source_log() const { return root / "drag-source.out"; }
   // Whether the source has written `line` (within the patience).
-  bool source_said(const std::string& line) const {
+  bool source_said(const std::string& line, std::chrono::milliseconds patience = kPatience) const {
     return spin_until([&] {
       std::ifstream in(source_log());
       for (std::string got; std::getline(in, got);)
         if (got == line) return true;
       return false;
-    }, kPatience);
+    }, patience);
   }
 
   std::optional<MemoryStatusBar> bar;

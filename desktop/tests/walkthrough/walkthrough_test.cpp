@@ -393,15 +393,20 @@ TYPED_TEST(WalkThrough, ALinkDroppedOnThePanelIsAdded) {
   Child source({TOVLANE_DRAG_SOURCE, "600", "100", "text/plain=Guide to the garden",
                 "text/uri-list=https://example.org/guide"},
                environment_with({}), this->session->root / "drag-source");
-  auto source_said = [&](const std::string& line) {
-    return spin_until([&] { return read_text(said).find(line + "\n") != std::string::npos; }, kPatience);
+  auto source_said = [&](const std::string& line, std::chrono::milliseconds patience = kPatience) {
+    return spin_until([&] { return read_text(said).find(line + "\n") != std::string::npos; }, patience);
   };
   ASSERT_TRUE(source_said("shown"));
   std::string window;
   ASSERT_TRUE(spin_until([&] { return !(window = run("xdotool search --onlyvisible --name '^Drag source$'")).empty(); },
                          kPatience));
   const Seen from = seen(std::stoul(window));
-  hand("mousemove" + at(from.x + 20, from.y + 20) + " mousedown 1");
+  int nudge = 0;
+  ASSERT_TRUE(spin_until([&] {
+    hand("mousemove" + at(from.x + 20 + nudge++ % 2, from.y + 20));
+    return source_said("entered", std::chrono::milliseconds(200));
+  }, kPatience)) << "the pointer never came over the source";
+  hand("mousedown 1");
   ASSERT_TRUE(source_said("pressed"));
   hand("mousemove" + at(from.x + 40, from.y + 30));
   ASSERT_TRUE(source_said("began"));
