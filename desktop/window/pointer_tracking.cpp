@@ -137,6 +137,11 @@ bool PointerTick::track_main(PointerOnce& pointer) {
   acted_ = !stands_where_placed(app_, kMain);
   // One reading serves both reports: "pointer" and "pointer-at" agree.
   const auto at = pointer_over(app_.windows(), kMain, pointer);
+  // Through the user's drag the hand holds the panel, which the window
+  // manager moves after it: a frame read a moment late (a busy machine) can
+  // leave the hand outside, and the page would turn the glance under it
+  // into the dot. The truth is told once the drag is over.
+  if (at.ok() && !at->has_value() && app_.state().state<Placement>().is_dragging()) return true;
   const bool inside = at.ok() ? at->has_value() : inside_;
   if (inside != inside_) {
     app_.events().emit_to(kMain, kPointerEvent, inside);

@@ -298,6 +298,27 @@ TEST_F(PointerTickTest, AForeignMoveIsUndoneOnceThePanelRests) {
   EXPECT_EQ(main().position, (PhysicalPoint{910, 10}));
 }
 
+// While the user drags the panel the window manager moves it after the
+// hand, and a frame read a moment late leaves the hand outside it: the page
+// is not told the hand left, which would turn the glance under the hand into
+// the dot. Once the drag is over, the truth is told.
+TEST_F(PointerTickTest, ThroughADragTheHandIsNeverReportedLeavingThePanel) {
+  show_glance();
+  pointer(PhysicalPoint{930, 40});
+  ticks(1);
+  sent();
+  memory->app.state().state<Placement>().extend_drag();
+  pointer(PhysicalPoint{880, 60});  // ahead of a panel not yet moved
+  ticks(5);
+  EXPECT_TRUE(sent().empty());
+  pointer(PhysicalPoint{931, 41});
+  ticks(1);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer-at", "[21,31]"}}));
+  pointer(PhysicalPoint{880, 60});
+  memory->advance(kDragWindow);
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "false"}, {"pointer-at", "null"}}));
+}
+
 TEST_F(PointerTickTest, PointerInCountsOffsetZeroInsideAndTheFullSizeOutside) {
   show_glance();
   struct Case {
