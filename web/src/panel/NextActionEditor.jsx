@@ -7,7 +7,7 @@ import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
 import { CheckButton, FIELD_RING, FOCUS_RING } from "./controls.jsx";
-import { collisionDetection, dragStyle, dropResult, useDragSensors } from "./sortable.js";
+import { collisionDetection, dragStyle, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
 
@@ -107,16 +107,13 @@ export function NextActionEditor({ item, newAction, onNewAction, onActionAdded, 
   const addField = useRef(null);
   const leaveField = useCallback(() => addField.current?.focus(), []);
   useEffect(() => setActions(item.actions), [item.actions]);
-  const sensors = useDragSensors();
-  const onDragEnd = (event) => {
-    const result = dropResult(actions, event);
-    if (!result) return;
-    setActions(result.order);
-    ops.moveAction(item.id, result.id, result.index);
-  };
+  const sensors = useDragSensors(actions, (drop) => {
+    setActions(drop.order);
+    ops.moveAction(item.id, drop.id, drop.index);
+  });
   return (
     <div className="flex flex-col gap-0.5">
-      <DndContext sensors={sensors} collisionDetection={collisionDetection} onDragEnd={onDragEnd}>
+      <DndContext sensors={sensors} collisionDetection={collisionDetection}>
         <SortableContext items={actions.map((action) => action.id)} strategy={verticalListSortingStrategy}>
           <ul className="flex flex-col gap-0.5">
             {actions.map((action) => (

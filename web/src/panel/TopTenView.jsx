@@ -21,7 +21,7 @@ import {
 import { CompletedList, SnoozedList } from "./EntryLists.jsx";
 import { ItemEditor } from "./ItemEditor.jsx";
 import { isUnsaved, openDraft } from "./item_draft.js";
-import { collisionDetection, dragStyle, dropResult, useDragSensors, useSortableIds } from "./sortable.js";
+import { collisionDetection, dragStyle, useDragSensors, useSortableIds } from "./sortable.js";
 import { useLatest } from "./use_host_event.js";
 import { startWindowDrag } from "./window_drag.js";
 
@@ -241,7 +241,7 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, onU
   const [completedOpen, setCompletedOpen] = useState(false);
   const container = useRef(null);
   const restList = useRef(null);
-  const sensors = useDragSensors();
+  const sensors = useDragSensors(items, (drop) => ops.reorder(drop.order, drop.id, drop.index));
   useScrollIntoViewOnOpen(restOpen, restList);
   useFocusReturn(editing, container);
   useEscapeGoesBack(ops.showLess, editing !== null);
@@ -254,10 +254,6 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, onU
   const drawnIds = useSortableIds(drawn);
   const shownOffer = notice === null ? offer : null;
 
-  const onDragEnd = (event) => {
-    const result = dropResult(items, event);
-    if (result) ops.reorder(result.order, result.id, result.index);
-  };
   // Only the row being edited gets props that change with each render.
   const rowProps = (item) =>
     item.id === editing
@@ -301,7 +297,7 @@ export function TopTenView({ snapshot, notice, offer, ops, onAdd, onEditing, onU
         </IconButton>
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto">
-        <DndContext sensors={sensors} collisionDetection={collisionDetection} onDragEnd={onDragEnd}>
+        <DndContext sensors={sensors} collisionDetection={collisionDetection}>
           <SortableContext items={drawnIds} strategy={verticalListSortingStrategy}>
             <ItemList items={top} firstPosition={1} rowProps={rowProps} />
             {rest.length > 0 && (

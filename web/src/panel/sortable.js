@@ -1,18 +1,52 @@
 // The drag rules that the panel's reorderable lists share: the primary
 // button of a pointer, 4 px of movement before a drag starts, the row whose
-// centre is closest as the target.
-import { closestCenter, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
-import { useRef } from "../lib/react_hooks.js";
+// centre is closest as the target, and the drop decided where the pointer
+// was let go.
+import { closestCenter, useSensor, useSensors } from "@dnd-kit/core";
+import { useMemo, useRef } from "../lib/react_hooks.js";
 import { sameValue } from "../lib/same_value.js";
+import { ReleasePointerSensor } from "./release_pointer_sensor.js";
+import { useLatest } from "./use_host_event.js";
 
 export const DRAG_DISTANCE_PX = 4;
 export const collisionDetection = closestCenter;
 
-// One options object for the page's life: new options would make new
-// sensors, and every sortable row would draw again on each render.
-const POINTER_OPTIONS = { activationConstraint: { distance: DRAG_DISTANCE_PX } };
+// Sensors for the rows of `list` that hand `onDrop` the dropResult of a drag
+// that changes the order, decided where the pointer was let go (see
+// releasedOver). The list's DndContext takes no onDragEnd: its target is the
+// last render's. One options object for the list's life: new options would
+// make new sensors, and every sortable row would draw again on each render.
+export function useDragSensors(list, onDrop) {
+  const latest = useLatest({ list, onDrop });
+  const options = useMemo(
+    () => ({
+      activationConstraint: { distance: DRAG_DISTANCE_PX },
+      onRelease: (release) => {
+        const result = dropResult(latest.current.list, release.activeId, releasedOver(release));
+        if (result) latest.current.onDrop(result);
+      },
+    }),
+    [latest],
+  );
+  return useSensors(useSensor(ReleasePointerSensor, options));
+}
 
-export const useDragSensors = () => useSensors(useSensor(PointerSensor, POINTER_OPTIONS));
+// The id of the row a drag let go ends over (see ReleasePointerSensor's
+// report): by the rule the drag follows while it is drawn, the row whose
+// centre is closest to the dragged row's centre, the dragged row taken where
+// the pointer left it. Null when there is no row.
+export function releasedOver({ pressedRect, delta, rows }) {
+  const collisionRect = {
+    ...pressedRect,
+    top: pressedRect.top + delta.y,
+    bottom: pressedRect.bottom + delta.y,
+    left: pressedRect.left + delta.x,
+    right: pressedRect.right + delta.x,
+  };
+  const droppableRects = new Map(rows.map((row) => [row.id, row.rect]));
+  const [closest] = collisionDetection({ collisionRect, droppableRects, droppableContainers: rows });
+  return closest?.id ?? null;
+}
 
 // The ids of `list` for a sortable context: the same array for as long as
 // they stay the same, since a new one makes every row of the context draw again.
@@ -31,14 +65,14 @@ export function moved(list, from, to) {
   return order;
 }
 
-// {order, id, index} for a drag that ended over another row of `list`, or
-// null when it changes nothing.
-export function dropResult(list, { active, over }) {
-  if (!over || over.id === active.id) return null;
-  const from = list.findIndex((entry) => entry.id === active.id);
-  const to = list.findIndex((entry) => entry.id === over.id);
+// {order, id, index} for a drag of the row `activeId` that ended over
+// another row `overId` of `list`, or null when it changes nothing.
+export function dropResult(list, activeId, overId) {
+  if (overId === null || overId === activeId) return null;
+  const from = list.findIndex((entry) => entry.id === activeId);
+  const to = list.findIndex((entry) => entry.id === overId);
   if (from < 0 || to < 0) return null;
-  return { order: moved(list, from, to), id: active.id, index: to };
+  return { order: moved(list, from, to), id: activeId, index: to };
 }
 
 // The style that moves a row with the drag.
