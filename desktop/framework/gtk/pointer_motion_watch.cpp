@@ -25,9 +25,14 @@ int xinput_opcode(Display* display) {
   return opcode;
 }
 
+const char* x_display_name() {
+  GdkDisplay* gdk = gdk_display_get_default();
+  return gdk != nullptr && GDK_IS_X11_DISPLAY(gdk) ? gdk_display_get_name(gdk) : nullptr;
+}
+
 }  // namespace
 
-PointerMotionWatch::PointerMotionWatch() {
+PointerMotionWatch::PointerMotionWatch() : warps_(x_display_name()) {
   GdkDisplay* gdk = gdk_display_get_default();
   if (gdk == nullptr || !GDK_IS_X11_DISPLAY(gdk)) return;
   int event = 0;
@@ -58,10 +63,12 @@ void PointerMotionWatch::arm(std::function<void()> moved) {
   if (raw_display_ == nullptr) return;
   moved_ = std::move(moved);
   select_raw_motion(true);
+  warps_.arm([this] { tell(); });
 }
 
 void PointerMotionWatch::disarm() {
   moved_ = nullptr;
+  warps_.disarm();
   if (raw_display_ != nullptr) select_raw_motion(false);
 }
 
@@ -76,6 +83,7 @@ void PointerMotionWatch::select_raw_motion(bool motion) {
 void PointerMotionWatch::tell() {
   if (!moved_) return;
   std::function<void()> moved = std::exchange(moved_, nullptr);
+  warps_.disarm();
   select_raw_motion(false);
   moved();
 }

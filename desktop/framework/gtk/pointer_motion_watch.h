@@ -7,12 +7,15 @@
 // - XInput 2 raw motion on the root window, over an X connection of its own
 //   (GDK keeps its own selections on the root window): the devices' moves
 //   anywhere on the display, whoever has the pointer grabbed. Moves made up by
-//   other clients (XTest) may come without it, hence the first source.
+//   other clients (XTest) may come without it, hence the first source;
+// - warps, which make neither (`PointerWarpWatch`).
 // Armed only while the pointer tick rests, so a moving pointer costs one
 // wake-up, not one per motion. Main thread only.
 #include <gdk/gdk.h>
 
 #include <functional>
+
+#include "desktop/framework/gtk/pointer_warp_watch.h"
 
 typedef struct _XDisplay Display;
 
@@ -44,6 +47,7 @@ class PointerMotionWatch {
   guint source_ = 0;
   bool filtering_ = false;
   std::function<void()> moved_;
+  PointerWarpWatch warps_;
 };
 
 }  // namespace tovlane::desktop

@@ -34,6 +34,7 @@
 #include "desktop/state/lists.h"
 #include "desktop/state/open_list.h"
 #include "desktop/tests/gtk_test_support.h"
+#include "desktop/tests/panel/x_window_shape.h"
 #include "desktop/tests/window_info.h"
 #include "desktop/window/anchor_file.h"
 #include "desktop/window/floating_panel.h"
@@ -379,7 +380,9 @@ TEST_F(PanelUnderOpenbox, FocusChangesReachThePageOnceEachAlsoAfterASecondConver
   ASSERT_NO_FATAL_FAILURE(start_recording_focus_beside_another_window());
 
   for (int conversion = 1; conversion <= 2; ++conversion) {
-    if (conversion == 2) ASSERT_TRUE(services.convert_main_panel(*app).ok());
+    if (conversion == 2) {
+      ASSERT_TRUE(services.convert_main_panel(*app).ok());
+    }
     ASSERT_EQ(run_script(view, "window.__focus = []; return true;"), true);
     activate(panel());
     activate(xid_of(GTK_WINDOW(other)));
@@ -555,6 +558,80 @@ TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
   run("xdotool mousemove 100 600");
   EXPECT_EQ(seen_events(4),
             events({{"pointer", true}, {"pointer-at", {20, 30}}, {"pointer", false}, {"pointer-at", nullptr}}));
+}
+
+// Warps (as window managers and xdotool move the pointer) onto parts of the
+// resting dot where X sends the app nothing: under another client's window,
+// and onto the round dot's cut-away corner, where the desktop lies. Each
+// comes after a rest long enough for the tick to rest, at another point of
+// the monitor check's second; the page hears the pointer come (and opens
+// its glance) and go (back to the dot) well before that check.
+TEST_F(PointerUnderOpenbox, WarpsOntoPartsOfThePanelXDoesNotReportAreHeardAtOnce) {
+  start_tracking({"pointer"});
+  const Seen dot{1242, 10, 28, 28, true};
+  set_mode("minimal");
+  ASSERT_TRUE(shows(dot));
+  // Where the shape leaves the dot's top-left corner out.
+  std::optional<std::pair<int, int>> corner;
+  ASSERT_TRUE(spin_until([&] {
+    const testing::XShapeMask shape = testing::x_shape_of(host->window("main"));
+    for (int d = 0; d < 8 && !corner; ++d)
+      if (shape.width == dot.width && shape.rectangles > 0 && !shape.contains(d, d)) corner = std::pair{dot.x + d, dot.y + d};
+    return corner.has_value();
+  }, kPatience)) << "the dot's corner is not cut away";
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x808080;
+  const Window cover = XCreateWindow(other, DefaultRootWindow(other), 1250, 0, 30, 60, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(other, cover);
+  XSync(other, False);
+
+  struct Place {
+    const char* name;
+    std::pair<int, int> at;
+  };
+  const Place places[] = {{"under another window", {1260, 24}}, {"the cut-away corner", *corner}};
+  size_t heard = 0;
+  // How long until the page's record holds one more event, and whether it is `inside`.
+  auto heard_after = [&](const std::string& warp, bool inside) -> std::chrono::milliseconds {
+    const auto start = std::chrono::steady_clock::now();
+    run(warp);
+    nlohmann::json got;
+    spin_until([&] { return (got = run_script(view, "return window.__seen;")).size() > heard; }, kPatience);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(got.size(), heard + 1) << got;
+    if (got.size() > heard) {
+      EXPECT_EQ(got[heard], nlohmann::json::array({"pointer", inside}));
+    }
+    heard = got.size();
+    return took;
+  };
+  std::string report;
+  std::chrono::milliseconds worst{0};
+  for (const Place& place : places)
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(place.name) + ", round " + std::to_string(round));
+      ASSERT_TRUE(shows(dot));
+      spin_for(1500ms + std::chrono::milliseconds(230 * round));  // the tick rests
+      const auto in = heard_after("xdotool mousemove " + std::to_string(place.at.first) + " " +
+                                      std::to_string(place.at.second), true);
+      ASSERT_TRUE(spin_until([&] { return seen(panel()).height > dot.height; }, kPatience)) << "the glance did not open";
+      spin_for(1500ms + std::chrono::milliseconds(230 * round));
+      const auto out = heard_after("xdotool mousemove 640 790", false);
+      report += std::string("\n  ") + place.name + ": in " + std::to_string(in.count()) + " ms, out " +
+                std::to_string(out.count()) + " ms";
+      worst = std::max({worst, in, out});
+    }
+  XDestroyWindow(other, cover);
+  XCloseDisplay(other);
+  // Heard at once takes about two ticks (80 ms) on a quiet machine; the look
+  // at the monitors, which alone heard such warps, comes once a second.
+  EXPECT_LT(worst, 500ms) << report;
+  std::printf("warps heard:%s\n", report.c_str());
 }
 
 TEST_F(PointerUnderOpenbox, APanelMovedWithoutADragGoesBackOnceItRests) {
@@ -1436,8 +1513,12 @@ TEST_F(ShortcutUnderOpenbox, EachPressShowsOrHidesThePanelWhoeverHasTheFocus) {
       EXPECT_TRUE(spin_until([&] { return panel_shown() != was_shown; }, kPatience))
           << "the panel stayed " << (was_shown ? "shown" : "hidden");
     }
-    if (holder == Holder::settings) ASSERT_TRUE(windows->close("settings").ok());
-    if (holder == Holder::wheel) EXPECT_EQ(invoke("close_wheel", {{"refocus", false}}), nullptr);
+    if (holder == Holder::settings) {
+      ASSERT_TRUE(windows->close("settings").ok());
+    }
+    if (holder == Holder::wheel) {
+      EXPECT_EQ(invoke("close_wheel", {{"refocus", false}}), nullptr);
+    }
   }
 }
 
