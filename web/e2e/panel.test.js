@@ -7,11 +7,7 @@ import { useRig } from "./rig.js";
 const rig = useRig(import.meta.url);
 const START = new Date("2026-01-05T09:00:00Z");
 
-async function ok(command, args = {}) {
-  const answer = await rig.invoke(command, args);
-  assert.ok("ok" in answer, `${command}: ${JSON.stringify(answer)}`);
-  return answer.ok;
-}
+const ok = (command, args = {}) => rig.invokeOk(command, args);
 
 const snapshot = () => ok("snapshot");
 

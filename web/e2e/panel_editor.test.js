@@ -7,11 +7,7 @@ import { useRig } from "./rig.js";
 
 const rig = useRig(import.meta.url);
 
-async function ok(command, args = {}) {
-  const answer = await rig.invoke(command, args);
-  assert.ok("ok" in answer, `${command}: ${JSON.stringify(answer)}`);
-  return answer.ok;
-}
+const ok = (command, args = {}) => rig.invokeOk(command, args);
 
 // The tests of this file share one store: each starts from an empty list
 // with only the default context, new items at the bottom.

@@ -6,11 +6,7 @@ import { useRig } from "./rig.js";
 
 const rig = useRig(import.meta.url);
 
-async function ok(command, args = {}) {
-  const answer = await rig.invoke(command, args);
-  assert.ok("ok" in answer, `${command}: ${JSON.stringify(answer)}`);
-  return answer.ok;
-}
+const ok = (command, args = {}) => rig.invokeOk(command, args);
 
 async function addItem(title, { pinned = false, actions = [], done = 0, description = null } = {}) {
   const id = await ok("add_item", { title, description });

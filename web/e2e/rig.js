@@ -183,6 +183,13 @@ export class Rig {
     return this.call(window, command, args);
   }
 
+  // The same, for a command that must succeed: its value; a refusal fails the test.
+  async invokeOk(command, args = {}, window = "main") {
+    const answer = await this.invoke(command, args, window);
+    assert.ok("ok" in answer, `${command}: ${JSON.stringify(answer)}`);
+    return answer.ok;
+  }
+
   // Sends a host event as the host's own threads would, and waits until
   // every open page has it.
   async fakeEvent(event, payload = null) {
