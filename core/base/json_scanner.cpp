@@ -7,6 +7,12 @@
 #include "core/base/utf8.h"
 
 namespace tovlane::json {
+namespace {
+
+// A string byte that stands for itself: no quote, escape, control or UTF-8 lead.
+bool is_plain_ascii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+}  // namespace
 
 // --- Whole values -------------------------------------------------------------
 
@@ -364,8 +370,11 @@ bool Scanner::parse_string(std::string& out) {
     } else if (c < 0x20) {
       return failed("control character (\\u0000-\\u001F) found while parsing a string");
     } else if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++pos_;
+      // A run of plain ASCII is copied whole: long texts (ranks above all)
+      // would otherwise grow the string a byte at a time.
+      const std::size_t from = pos_;
+      while (!at_end() && is_plain_ascii(static_cast<unsigned char>(peek()))) ++pos_;
+      out.append(text_.substr(from, pos_ - from));
     } else {
       const utf8::Decoded decoded = utf8::decode(text_, pos_);
       if (!decoded.valid) return failed("invalid unicode code point");
