@@ -4,6 +4,7 @@
 //     follows gets one empty page); baseline: the same 200 bodies posted.
 //   BM_Pull10000: 10,000 items pulled into an empty database; baseline: the
 //     same 20 pages fetched, plus the same rows written in one transaction.
+// BM_PushBodies20000 times the push's request bodies alone, without a peer.
 // Every iteration uses an account of its own, so the peer does the same
 // work for the sync and for its baseline.
 #include <benchmark/benchmark.h>
@@ -168,6 +169,24 @@ const std::vector<std::string>& push_bodies() {
   }();
   return bodies;
 }
+
+// The request bodies alone: the 200 batches of the fixture's commands written
+// as a push sends them.
+void BM_PushBodies20000(benchmark::State& state) {
+  store::Store store = must(store::Store::open(push_fixture(), std::make_shared<store::MemoryCredentialStore>()),
+                            "the fixture did not open");
+  std::vector<model::WireCommand> commands;
+  for (const model::PendingCommand& command : must(store.pending_commands(), "no queue")) {
+    commands.push_back(model::WireCommand::from(command));
+  }
+  for (auto _ : state) {
+    for (std::size_t start = 0; start < commands.size(); start += syncer::kBatchSize) {
+      const std::size_t size = std::min(syncer::kBatchSize, commands.size() - start);
+      benchmark::DoNotOptimize(must(sync::push_request(std::span(commands).subspan(start, size)), "no body"));
+    }
+  }
+}
+BENCHMARK(BM_PushBodies20000)->Unit(benchmark::kMillisecond);
 
 void BM_Push20000(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,8 +1,22 @@
 #include "core/base/json_writer.h"
 
+#include <array>
 #include <cstdio>
 
 namespace tovlane::json {
+namespace {
+
+// The quotation mark, the backslash and the control characters. A table, as
+// every byte of a long text is looked at.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
+}  // namespace
 
 void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -10,7 +24,7 @@ void append_string(std::string& out, std::string_view text) {
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+    if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
     out.append(text, plain_from, i - plain_from);
     plain_from = i + 1;
     switch (c) {

@@ -50,6 +50,10 @@ class Writer {
     return *this;
   }
 
+  // Room for `bytes` of text in all, so that a long text is not copied
+  // again each time it outgrows its buffer.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

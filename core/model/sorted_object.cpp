@@ -50,6 +50,26 @@ void write_value(json::Writer& writer, const json::Value& value) {
   }
 }
 
+std::size_t compact_size(const json::Value& value) {
+  switch (value.type()) {
+    case json::Value::Type::Null: return 4;
+    case json::Value::Type::Bool: return value.as_bool() ? 4 : 5;
+    case json::Value::Type::Number: return value.number_text().size();
+    case json::Value::Type::String: return value.as_string().size() + 2;
+    case json::Value::Type::Array: {
+      std::size_t size = 2 + (value.items().empty() ? 0 : value.items().size() - 1);
+      for (const json::Value& item : value.items()) size += compact_size(item);
+      return size;
+    }
+    case json::Value::Type::Object: {
+      std::size_t size = 2 + (value.members().empty() ? 0 : value.members().size() - 1);
+      for (const json::Member& member : value.members()) size += member.key.size() + 3 + compact_size(member.value);
+      return size;
+    }
+  }
+  return 0;
+}
+
 std::string to_text(const json::Value& value) {
   json::Writer writer;
   write_value(writer, value);

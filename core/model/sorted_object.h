@@ -21,5 +21,8 @@ void insert_sorted(json::Value& object, std::string key, json::Value value);
 // numbers as their text.
 void write_value(json::Writer& writer, const json::Value& value);
 std::string to_text(const json::Value& value);
+// The length of write_value's text when no string needs an escape; with
+// escapes the text is longer. For reserving room.
+std::size_t compact_size(const json::Value& value);
 
 }  // namespace tovlane::model

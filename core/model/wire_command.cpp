@@ -11,6 +11,10 @@ WireCommand WireCommand::from(const PendingCommand& pending) {
   return WireCommand{pending.id, pending.target, pending.change};
 }
 
+WireCommand WireCommand::from(PendingCommand&& pending) {
+  return WireCommand{pending.id, pending.target, std::move(pending.change)};
+}
+
 Expected<json::Value, JsonError> WireCommand::to_value() const {
   json::Value object = model::to_value(change);
   // Every change gives an object; the check guards the flattening below.

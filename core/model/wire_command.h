@@ -25,6 +25,8 @@ struct WireCommand {
 
   // Copies the id, the target and the change; the pending command is left as it is.
   static WireCommand from(const PendingCommand& pending);
+  // Takes the change over instead of copying it.
+  static WireCommand from(PendingCommand&& pending);
 
   // The wire object as a value (keys sorted).
   Expected<json::Value, JsonError> to_value() const;

@@ -88,6 +88,19 @@ Expected<Unit, model::Error> Store::begin_transaction() {
   return Unit{};
 }
 
+Expected<std::int64_t, model::Error> Store::synchronous_level() {
+  auto statement = prepare("PRAGMA synchronous");
+  if (!statement) return fail(std::move(statement).error());
+  auto has_row = statement->step();
+  if (!has_row) return fail(std::move(has_row).error());
+  if (!*has_row) return fail(model::Error::storage("PRAGMA synchronous gave no row"));
+  return statement->int64(0);
+}
+
+Expected<Unit, model::Error> Store::set_synchronous_level(std::int64_t level) {
+  return execute_batch(connection_.get(), "PRAGMA synchronous = " + std::to_string(level));
+}
+
 Expected<Unit, model::Error> Store::commit_transaction() {
   auto committed = execute_batch(connection_.get(), "COMMIT");
   if (!committed) {

@@ -46,6 +46,10 @@ struct AppliedVersion {
   std::int64_t version = 0;
 };
 
+// PRAGMA synchronous = NORMAL: in WAL mode, commits reach the disk at the
+// next checkpoint or at the next commit made at a fuller level.
+inline constexpr std::int64_t kSynchronousNormal = 1;
+
 class Store {
  public:
   // What a device-setting decoder yields: T of its json::Result<T>.
@@ -70,6 +74,15 @@ class Store {
   // only after the commit.
   template <class Work>
   std::invoke_result_t<Work&, Store&> in_transaction(Work&& work);
+
+  // The same, but the COMMIT does not wait for the disk (synchronous NORMAL
+  // for this one transaction; the level in force before is restored after).
+  // A crash of the process keeps it; a crash of the system or a power cut may
+  // lose it whole, never a part of it. Only for writes that the server gives
+  // again when they are lost, such as the answers to a push: every local
+  // edit still commits with the connection's own level.
+  template <class Work>
+  std::invoke_result_t<Work&, Store&> in_unsynced_transaction(Work&& work);
 
   // For a session change that goes with other writes and must not leave them
   // behind when the credential store refuses it: writes `session_json` to
@@ -210,6 +223,9 @@ class Store {
                                                   std::shared_ptr<CredentialStore> credentials);
 
   Expected<Unit, model::Error> begin_transaction();
+  // PRAGMA synchronous: read, and set outside a transaction.
+  Expected<std::int64_t, model::Error> synchronous_level();
+  Expected<Unit, model::Error> set_synchronous_level(std::int64_t level);
   Expected<Unit, model::Error> commit_transaction();
   Expected<Unit, model::Error> rollback_transaction();
   void note_rollback();
@@ -253,6 +269,19 @@ std::invoke_result_t<Work&, Store&> Store::in_transaction(Work&& work) {
   }
   auto committed = commit_transaction();
   if (!committed) return fail(std::move(committed).error());
+  return result;
+}
+
+template <class Work>
+std::invoke_result_t<Work&, Store&> Store::in_unsynced_transaction(Work&& work) {
+  auto level = synchronous_level();
+  if (!level) return fail(std::move(level).error());
+  auto relaxed = set_synchronous_level(kSynchronousNormal);
+  if (!relaxed) return fail(std::move(relaxed).error());
+  auto result = in_transaction(std::forward<Work>(work));
+  // Left relaxed, every later edit would commit without waiting for the disk.
+  auto restored = set_synchronous_level(*level);
+  if (!restored) return fail(std::move(restored).error());
   return result;
 }
 

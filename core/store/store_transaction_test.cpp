@@ -26,6 +26,16 @@ Expected<Unit, model::Error> insert_pending(Store& store, const std::string& id)
   return statement->run();
 }
 
+// PRAGMA synchronous as read through the store; -1 when it cannot be read.
+std::int64_t synchronous(Store& store) {
+  auto statement = store.prepare("PRAGMA synchronous");
+  if (!statement) return -1;
+  auto has_row = statement->step();
+  if (!has_row || !*has_row) return -1;
+  auto level = statement->int64(0);
+  return level ? *level : -1;
+}
+
 class StoreTransaction : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,6 +135,31 @@ TEST_F(StoreTransaction, BeginFailsWhileAnotherConnectionHoldsTheWriteLock) {
   EXPECT_EQ(result.error().kind(), model::Error::Kind::Storage);
   EXPECT_FALSE(ran);
   other.exec("ROLLBACK");
+}
+
+// The connection's level whatever the work did: an unsynced commit must
+// never leave later edits committing without waiting for the disk.
+TEST_F(StoreTransaction, AnUnsyncedTransactionCommitsAtNormalAndRestoresTheLevelBefore) {
+  struct Case {
+    std::int64_t level_before;
+    bool work_fails;
+  };
+  for (const Case& c : {Case{2, false}, Case{2, true}, Case{3, false}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level_before << (c.work_fails ? ", failing work" : ""));
+    ASSERT_TRUE(run_sql(*store_, "PRAGMA synchronous = " + std::to_string(c.level_before)).ok());
+    std::int64_t level_inside = -1;
+    auto result = store_->in_unsynced_transaction([&](Store& store) -> Expected<Unit, model::Error> {
+      TOVLANE_TRY(insert_pending(store, "unsynced"));
+      level_inside = synchronous(store);
+      if (c.work_fails) return fail(model::Error::storage("the work failed"));
+      return Unit{};
+    });
+    EXPECT_EQ(result.ok(), !c.work_fails);
+    EXPECT_EQ(level_inside, kSynchronousNormal);
+    EXPECT_EQ(pending_ids(), c.work_fails ? std::vector<std::string>{} : std::vector<std::string>{"unsynced"});
+    EXPECT_EQ(synchronous(*store_), c.level_before);
+    ASSERT_TRUE(run_sql(*store_, "DELETE FROM pending_commands").ok());
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Http::Call {
   bool post = false;
   std::string url;
   std::optional<std::string_view> bearer;  // the access token
-  std::optional<std::string> json_body;
+  std::optional<std::string> json_body;  // libcurl reads it in place until the exchange ends
   std::chrono::milliseconds timeout;
   https::BodyPolicy body;
 };
@@ -61,7 +61,8 @@ ServerResult<std::unique_ptr<https::Transfer>> Http::send(https::Connection& con
   if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str());
   if (code == CURLE_OK && call.json_body) {
     code = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.json_body->size()));
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, call.json_body->c_str());
+    // Read in place: the call outlives its exchange, and a push body is large.
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call.json_body->data());
   }
   if (code == CURLE_OK && !call.json_body && call.post) code = curl_easy_setopt(easy, CURLOPT_POST, 1L);
   if (code == CURLE_OK && call.body.pause_above != SIZE_MAX) {

@@ -70,6 +70,7 @@ class Http final : public Server {
  private:
   struct Call;
   Http(std::string api_url, std::string identity_url, std::string user_agent, HttpOptions options);
+  // Starts the exchange; a call with a body must outlive the transfer.
   ServerResult<std::unique_ptr<https::Transfer>> send(https::Connection& connection, const Call& call) const;
   // Sends on this thread's connection and checks the head only.
   ServerResult<Unit> send_unread(const Call& call) const;

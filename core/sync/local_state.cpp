@@ -128,7 +128,7 @@ Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane
   if (!unsent) return fail(std::move(unsent).error());
   std::vector<model::WireCommand> batch;
   batch.reserve(unsent->size());
-  for (const model::PendingCommand& command : *unsent) batch.push_back(model::WireCommand::from(command));
+  for (model::PendingCommand& command : *unsent) batch.push_back(model::WireCommand::from(std::move(command)));
   return batch;
 }
 
@@ -148,7 +148,10 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
     }
     answered.push_back(result.command_id);
   }
-  return list.store().in_transaction([&](store::Store& store) -> Done {
+  // Not waiting for the disk at each batch's commit: answers lost to a
+  // power cut leave their commands unsent, and the server answers a command
+  // pushed again under its id as it did the first time.
+  return list.store().in_unsynced_transaction([&](store::Store& store) -> Done {
     // An id answered twice ends as it would one answer at a time: gone
     // when any answer dropped it, else at its last version.
     TOVLANE_TRY(store.set_applied_versions(applied));

@@ -1,6 +1,9 @@
 #include "core/sync/request_bodies.h"
 
+#include <vector>
+
 #include "core/base/json_writer.h"
+#include "core/model/sorted_object.h"
 
 namespace tovlane::sync {
 
@@ -11,9 +14,24 @@ std::string magic_link_request(std::string_view email) {
 }
 
 Expected<std::string, JsonError> push_request(std::span<const model::WireCommand> commands) {
+  // Every object is built before the body, so that the body's buffer is
+  // taken once at its full size: a batch of long commands (ranks at the
+  // bottom of a long list run to thousands of characters) would otherwise be
+  // copied again each time the body outgrew it.
+  static constexpr std::string_view kEnvelope = R"({"commands":[]})";
+  std::vector<json::Value> objects;
+  objects.reserve(commands.size());
+  std::size_t size = kEnvelope.size() + commands.size();
+  for (const model::WireCommand& command : commands) {
+    auto object = command.to_value();
+    TOVLANE_TRY(object);
+    size += model::compact_size(*object);
+    objects.push_back(std::move(object).value());
+  }
   json::Writer writer;
+  writer.reserve(size);
   writer.begin_object().key("commands").begin_array();
-  for (const model::WireCommand& command : commands) TOVLANE_TRY(command.serialize(writer));
+  for (const json::Value& object : objects) model::write_value(writer, object);
   writer.end_array().end_object();
   return writer.take();
 }
