@@ -566,7 +566,10 @@ TEST_F(PointerUnderOpenbox, ThePageHearsThePointerEnterMoveAndLeave) {
 // comes after a rest long enough for the tick to rest, at another point of
 // the monitor check's second; the page hears the pointer come (and opens
 // its glance) and go (back to the dot) well before that check.
-TEST_F(PointerUnderOpenbox, WarpsOntoPartsOfThePanelXDoesNotReportAreHeardAtOnce) {
+// Long (a rest before each warp): a session of its own.
+class WarpsUnderOpenbox : public PointerUnderOpenbox {};
+
+TEST_F(WarpsUnderOpenbox, OntoPartsOfThePanelXDoesNotReportAreHeardAtOnce) {
   start_tracking({"pointer"});
   const Seen dot{1242, 10, 28, 28, true};
   set_mode("minimal");
@@ -1229,9 +1232,13 @@ std::optional<GdkPoint> option_on_screen(const std::string& label) {
   return found;
 }
 
+// The editor's context box, whose list is a window of its own: a suite of
+// its own, so that each session stays short on a loaded machine.
+class ContextBoxUnderOpenbox : public PanelEditingUnderOpenbox {};
+
 // The list pops up as a window of its own, which takes the keyboard from the
 // panel while it shows: choosing in it is editing, and the panel stays open.
-TEST_F(PanelEditingUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelStaysOpen) {
+TEST_F(ContextBoxUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelStaysOpen) {
   ASSERT_NO_FATAL_FAILURE(open_editor(true));
   const size_t before = calls.size();
   ASSERT_NO_FATAL_FAILURE(click(R"(document.querySelector('select[aria-label="Context"]'))"));
@@ -1253,7 +1260,7 @@ TEST_F(PanelEditingUnderOpenbox, AContextChosenWithTheMouseIsSavedAndThePanelSta
 
 // WebKitGTK shows the context box's list on Enter as on Space, and the list
 // takes the keyboard from the panel: the editor and its typing stay.
-TEST_F(PanelEditingUnderOpenbox, EnterOnTheContextBoxShowsItsListAndKeepsTheEditorAndItsText) {
+TEST_F(ContextBoxUnderOpenbox, EnterOnTheContextBoxShowsItsListAndKeepsTheEditorAndItsText) {
   ASSERT_NO_FATAL_FAILURE(open_editor(true));
   ASSERT_NO_FATAL_FAILURE(type_then_tab_to_the_context_box());
   const size_t before = calls.size();
@@ -1273,7 +1280,7 @@ TEST_F(PanelEditingUnderOpenbox, EnterOnTheContextBoxShowsItsListAndKeepsTheEdit
 // F4 and Alt+Down show no list in WebKitGTK (Alt+Down picks the next
 // option): the user then leaving for another application takes the top ten
 // down, as any leaving does.
-TEST_F(PanelEditingUnderOpenbox, KeysThatShowNoListLeaveTheLeavingToCount) {
+TEST_F(ContextBoxUnderOpenbox, KeysThatShowNoListLeaveTheLeavingToCount) {
   ASSERT_NO_FATAL_FAILURE(open_editor(true));
   ASSERT_NO_FATAL_FAILURE(type_then_tab_to_the_context_box());
   run("xdotool key F4 alt+Down");
