@@ -3,6 +3,7 @@
 // what the rows draw stays inside the panel.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { openTopTen, settled } from "./panel_steps.js";
 import { useRig } from "./rig.js";
 
 const rig = useRig(import.meta.url);
@@ -30,23 +31,10 @@ async function addItem(title, { pinned = false, actions = [] } = {}) {
 const lastMode = () => rig.callsOf("set_mode", "main").at(-1)?.args.mode;
 const waitForMode = (mode) => rig.until(() => lastMode() === mode, `set_mode ${mode}`);
 
-// Two frames later every render a key or event caused has been drawn.
-const settled = (panel) =>
-  panel.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const shownMode = (panel) => panel.locator("[data-mode]").getAttribute("data-mode");
 const focusedLabel = (panel) =>
   panel.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
 
-// The top ten opened with the mouse, the pointer over the panel.
-async function openTopTen() {
-  rig.calls.length = 0;
-  const panel = await rig.open("index.html");
-  await rig.waitForCalls("snapshot", { window: "main" });
-  await rig.fakeEvent("pointer", true);
-  await panel.getByRole("button", { name: "Show top 10" }).first().click();
-  await waitForMode("topTen");
-  return panel;
-}
 
 // The pointer leaves the panel and its 400 ms pass on the page's clock.
 async function pointerLeaves(panel) {
@@ -65,7 +53,7 @@ async function editing({ work = false, before = [], after = [] } = {}) {
   for (const title of before) await addItem(title);
   const id = await addItem("Draft report", { actions: ["Call Anna"] });
   for (const title of after) await addItem(title);
-  const panel = await openTopTen();
+  const panel = await openTopTen(rig);
   await panel.getByRole("button", { name: "Draft report", exact: true }).click();
   const title = panel.getByRole("textbox", { name: "Title" });
   await title.fill("Draft the annual report");
@@ -204,7 +192,7 @@ test("Escape goes back from a top ten opened with the mouse, wherever the focus 
   await emptyList();
   await addItem("Plan the trip", { pinned: true });
   await addItem("Draft report");
-  const panel = await openTopTen();
+  const panel = await openTopTen(rig);
   assert.equal(await panel.evaluate(() => document.activeElement === document.body), true);
   await panel.keyboard.press("Escape");
   await waitForMode("glance");
@@ -234,7 +222,7 @@ test("the edited item pushed from #10 to #11 keeps its editor, its typing and th
   await emptyList();
   await ok("set_new_items", { settings: { placement: "top", pinned: false } });
   for (let i = 10; i >= 1; i--) await addItem(`Item ${i}`);
-  const panel = await openTopTen();
+  const panel = await openTopTen(rig);
   await panel.getByRole("button", { name: "Item 10", exact: true }).click();
   const title = panel.getByRole("textbox", { name: "Title" });
   await title.fill("Item ten, renamed");
@@ -266,7 +254,7 @@ test("a long title over a next action is cut short before the row's buttons", as
   await emptyList();
   const long = "Prepare the quarterly figures for the board meeting and the annual review";
   const id = await addItem(long, { actions: ["Ask finance for the numbers"] });
-  const panel = await openTopTen();
+  const panel = await openTopTen(rig);
   const caption = panel.locator(`[data-title-of="${id}"]`);
   const spot = panel.locator(`[data-wheel-spot="${id}"]`);
   await caption.waitFor();

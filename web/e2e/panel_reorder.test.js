@@ -4,6 +4,7 @@
 // was let go, not by what the page last drew.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { openTopTen, settled } from "./panel_steps.js";
 import { useRig } from "./rig.js";
 
 const rig = useRig(import.meta.url);
@@ -15,22 +16,6 @@ async function emptyList() {
   const { items, snoozed } = await ok("snapshot");
   const completed = await ok("completed_items");
   for (const item of [...items, ...snoozed, ...completed]) await ok("remove_item", { id: item.id });
-}
-
-// Two frames on, every render and resize the page had coming has been drawn.
-const settled = (panel) =>
-  panel.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-
-// The top ten at its size: a resize during a drag would cancel the drag.
-async function openTopTen() {
-  rig.calls.length = 0;
-  const panel = await rig.open("index.html");
-  await rig.waitForCalls("snapshot", { window: "main" });
-  await rig.fakeEvent("pointer", true);
-  await panel.getByRole("button", { name: "Show top 10" }).first().click();
-  await rig.until(() => rig.callsOf("set_mode", "main").at(-1)?.args.mode === "topTen", "the top ten");
-  await settled(panel);
-  return panel;
 }
 
 // Pointer events as the engine sends them, in one script that does not yield
@@ -102,7 +87,7 @@ for (const timing of timings) {
     await emptyList();
     const ids = [];
     for (const title of ["Item 1", "Item 2", "Item 3", "Item 4"]) ids.push(await ok("add_item", { title, description: null }));
-    const panel = await openTopTen();
+    const panel = await openTopTen(rig);
     await panel.getByRole("button", { name: "Drag Item 3", exact: true }).waitFor();
 
     await dragInOneGo(panel, "Drag Item 3", "Drag Item 1", timing.drawnFirst && "Drag Item 2");
@@ -120,7 +105,7 @@ for (const timing of timings) {
     const id = await ok("add_item", { title: "Plan the trip", description: null });
     const actionIds = [];
     for (const text of ["Book train", "Pack bags", "Water plants"]) actionIds.push(await ok("add_action", { id, text }));
-    const panel = await openTopTen();
+    const panel = await openTopTen(rig);
     await panel.getByRole("button", { name: "Plan the trip", exact: true }).click();
     await panel.getByRole("button", { name: "Drag Water plants", exact: true }).waitFor({ state: "attached" });
 
