@@ -77,14 +77,20 @@ inline void use_language(const char* lang) {
   setenv("LANG", lang, 1);
 }
 
-// Runs the default main loop until `done` holds or `timeout` passes.
+// Runs the default main loop until `done` holds or `timeout` passes. What
+// `done` last answered is the answer: asked once more, it could see a later
+// state than the one that ended the wait (a window resized since).
 template <class F>
 bool spin_until(F done, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  bool held = done();
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    held = done();
+  }
   g_source_remove(tick);
-  return done();
+  return held;
 }
 
 inline void spin_for(std::chrono::milliseconds time) {
