@@ -18,6 +18,10 @@ namespace {
 // dark desktop and no colour of another kind shows at their edges.
 constexpr GdkRGBA kBackdrop{24 / 255.0, 24 / 255.0, 27 / 255.0, 1};
 
+// How long the drawing rests before a snapshot confirms the outline: a few
+// frames, past the draw a snapshot itself brings.
+constexpr guint kConfirmAfterMs = 120;
+
 // Sets the window's bounding shape on the X server: `runs`, or no shape at all.
 void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
@@ -55,6 +59,7 @@ TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
 TranslucentDrawing::~TranslucentDrawing() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  if (confirm_timer_ != 0) g_source_remove(confirm_timer_);
   // A snapshot on its way reports cancelled, and leaves this object alone.
   if (snapshot_ != nullptr) {
     g_cancellable_cancel(snapshot_);
@@ -104,12 +109,13 @@ gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   return FALSE;
 }
 
-void TranslucentDrawing::take_snapshot() {
+void TranslucentDrawing::take_snapshot(bool confirming) {
   if (!gtk_widget_get_mapped(GTK_WIDGET(view_))) return;
   if (snapshot_ != nullptr) {
     snapshot_again_ = true;
     return;
   }
+  confirming_ = confirming;
   snapshot_ = g_cancellable_new();
   webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                snapshot_, on_snapshot, this);
@@ -133,7 +139,23 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
   if (self->snapshot_again_) {
     self->snapshot_again_ = false;
     self->take_snapshot();
+  } else if (!self->confirming_) {
+    self->confirm_later();
   }
+}
+
+// (Re)starts the wait for the drawing to rest.
+void TranslucentDrawing::confirm_later() {
+  if (confirm_timer_ != 0) g_source_remove(confirm_timer_);
+  confirm_timer_ = g_timeout_add(kConfirmAfterMs, on_settled, this);
+}
+
+gboolean TranslucentDrawing::on_settled(gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  self->confirm_timer_ = 0;
+  // A snapshot on its way confirms by itself, and starts the wait again.
+  if (self->snapshot_ == nullptr) self->take_snapshot(true);
+  return G_SOURCE_REMOVE;
 }
 
 bool TranslucentDrawing::apply(cairo_surface_t* image) {

@@ -40,9 +40,11 @@ class TranslucentDrawing {
   static void on_realized(GtkWidget*, gpointer self);
   static void on_resized(GtkWidget*, GdkRectangle*, gpointer self);
   static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_settled(gpointer self);
 
   void render_on_backdrop();
-  void take_snapshot();
+  void take_snapshot(bool confirming = false);
+  void confirm_later();
   // Shapes the window after a picture of the page; false when the picture
   // is of another size than the view's (from before a resize).
   bool apply(cairo_surface_t* image);
@@ -52,6 +54,13 @@ class TranslucentDrawing {
   WebKitWebView* view_;
   GCancellable* snapshot_ = nullptr;  // the snapshot on its way, if any
   bool snapshot_again_ = false;       // the page drew while it was on its way
+  // A change the page makes while the view draws for a snapshot can stay
+  // undrawn (the web process schedules no update for it) until the page
+  // changes again. Once the drawing has rested a moment, one more snapshot
+  // confirms the outline: it reads the page as it is, and its own draw
+  // brings any change left undrawn.
+  bool confirming_ = false;  // the snapshot on its way is such a confirmation
+  guint confirm_timer_ = 0;
   // Taking a snapshot makes the view draw its whole picture once more, and
   // a change of the page's may land in that same draw. A draw is news when
   // it shows other pixels than were there: without that the view would
