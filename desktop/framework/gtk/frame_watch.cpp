@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "desktop/framework/gtk/steady_reading.h"
+
 // Last: the X11 headers define macros that clash with other headers.
 #include <gdk/gdkx.h>
 
@@ -56,8 +58,16 @@ GdkRectangle FrameWatch::frame(GtkWindow* window) {
   // Listening first: a move between the reading and the listening would
   // leave a stale frame kept.
   if (watched != nullptr && !watched->outer_known) follow_outer(*watched);
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &frame);
+  // GDK reads the size and the place in separate requests: while the window
+  // manager resizes and moves the window, one reading can mix the size from
+  // before with the place from after (a growing panel read at its new place
+  // with its old size, the pointer over it taken for outside).
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  const GdkRectangle frame = read_until_steady([native] {
+    GdkRectangle read{};
+    gdk_window_get_frame_extents(native, &read);
+    return read;
+  }, [](const GdkRectangle& a, const GdkRectangle& b) { return gdk_rectangle_equal(&a, &b) != FALSE; });
   if (watched != nullptr) watched->frame = frame;
   return frame;
 }
