@@ -434,6 +434,7 @@ void GtkWindowSystem::set_panel_frame(const std::string& label, LogicalRect fram
     const int x = coordinate(frame.x);
     const int y = coordinate(frame.y);
     frames_.forget(window);
+    host_.moving_to(label, x, y, width, height);
     fix_size(window, width, height);
     gtk_window_move(window, x, y);
     // GTK may ask the window manager for the new position and the new size

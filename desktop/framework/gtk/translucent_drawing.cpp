@@ -53,6 +53,7 @@ TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
   // After the view's own handler: what it drew is in the target then.
   g_signal_connect_after(view, "draw", G_CALLBACK(on_drawn), this);
   g_signal_connect(view, "size-allocate", G_CALLBACK(on_resized), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configured), this);
   g_signal_connect_after(window, "realize", G_CALLBACK(on_realized), this);
 }
 
@@ -84,6 +85,7 @@ void TranslucentDrawing::render_on_backdrop() {
 
 // Nothing shows until the page's drawing is known.
 void TranslucentDrawing::clear_shape() {
+  outline_.reset();
   shape_ = std::vector<ShapeRun>();
   set_x_shape(window_, &*shape_);
 }
@@ -97,10 +99,53 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
   if (allocation->width == self->width_ && allocation->height == self->height_) return;
   self->width_ = allocation->width;
   self->height_ = allocation->height;
+  self->resized_since_outline_ = true;
+  self->keep_outline_in_place();
   // The old shape stays until a picture at the new size brings the new
   // one: without any, the window would vanish for a moment and a click
   // would fall through to the window below.
   self->take_snapshot();
+}
+
+gboolean TranslucentDrawing::on_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
+  self->configured_ = Place{{event->x * scale, event->y * scale}, event->width, event->height};
+  // The window's new size comes here before its view is given it.
+  if (event->width != self->outline_place_.width || event->height != self->outline_place_.height)
+    self->resized_since_outline_ = true;
+  self->keep_outline_in_place();
+  return FALSE;
+}
+
+// A move alone carries the page along with the window, and its outline
+// with it. A move that comes with a resize leaves the outline's pixels
+// where the window's corner went, and the page is laid out anew: until its
+// outline is read, the window keeps the old one both there and where it was.
+void TranslucentDrawing::keep_outline_in_place() {
+  if (!outline_) return;
+  if (!resized_since_outline_) {
+    if (configured_) outline_place_.corner = configured_->corner;
+    return;
+  }
+  std::vector<ShapeOffset> offsets{{0, 0}};
+  const GdkPoint was = outline_place_.corner;
+  for (const std::optional<GdkPoint>& corner : {configured_ ? std::optional(configured_->corner) : std::nullopt, heading_})
+    if (corner) offsets.push_back({was.x - corner->x, was.y - corner->y});
+  set_shape(joined_copies(*outline_, offsets));
+}
+
+void TranslucentDrawing::moving_to(int x, int y, int width, int height) {
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  heading_ = GdkPoint{x * scale, y * scale};
+  if (width != outline_place_.width || height != outline_place_.height) resized_since_outline_ = true;
+  keep_outline_in_place();
+}
+
+void TranslucentDrawing::set_shape(std::vector<ShapeRun> runs) {
+  if (shape_ && *shape_ == runs) return;
+  shape_ = std::move(runs);
+  set_x_shape(window_, &*shape_);
 }
 
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -169,14 +214,19 @@ bool TranslucentDrawing::apply(cairo_surface_t* image) {
   if (scale_x == 1 && scale_y == 1) scale_x = scale_y = scale;
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
   const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
+  // A window already given a new size by the X server lays its view out
+  // anew: a picture at the view's old size is from before that.
+  const int window_width = gtk_widget_get_allocated_width(GTK_WIDGET(window_));
+  const int window_height = gtk_widget_get_allocated_height(GTK_WIDGET(window_));
+  if (configured_ && (configured_->width != window_width || configured_->height != window_height)) return false;
   if (std::lround(cairo_image_surface_get_width(image) / scale_x) != width ||
       std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
     return false;
-  std::vector<ShapeRun> runs = opaque_runs(image, width * scale, height * scale);
-  if (!shape_ || *shape_ != runs) {
-    shape_ = std::move(runs);
-    set_x_shape(window_, &*shape_);
-  }
+  outline_ = opaque_runs(image, width * scale, height * scale);
+  outline_place_ = Place{configured_ ? configured_->corner : GdkPoint{}, window_width, window_height};
+  resized_since_outline_ = false;
+  heading_.reset();
+  set_shape(*outline_);
   return true;
 }
 

@@ -35,10 +35,16 @@ class TranslucentDrawing {
   TranslucentDrawing(const TranslucentDrawing&) = delete;
   TranslucentDrawing& operator=(const TranslucentDrawing&) = delete;
 
+  // Before the program moves and resizes the window to (x, y, width,
+  // height) in points: the window manager shapes the window's frame after
+  // the shape the window has when it gets there.
+  void moving_to(int x, int y, int width, int height);
+
  private:
   static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
   static void on_realized(GtkWidget*, gpointer self);
   static void on_resized(GtkWidget*, GdkRectangle*, gpointer self);
+  static gboolean on_configured(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_settled(gpointer self);
 
@@ -49,6 +55,8 @@ class TranslucentDrawing {
   // is of another size than the view's (from before a resize).
   bool apply(cairo_surface_t* image);
   void clear_shape();
+  void set_shape(std::vector<ShapeRun> runs);
+  void keep_outline_in_place();
 
   GtkWindow* window_;
   WebKitWebView* view_;
@@ -68,6 +76,24 @@ class TranslucentDrawing {
   // along with the snapshot's own draw would be lost.
   ShownPixels shown_;
   std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
+  // The page's outline last read, and where the window stood then. A window
+  // moved and resized in one step (a panel growing to the left) keeps the
+  // old outline, until the new one is read, both where its corner went and
+  // where the outline was on the screen: the hand over the panel stays over
+  // it, and another application's drag there does not leave it. The window's
+  // place and size are as its configure events tell them (corner in device
+  // pixels, size in points), in the order the X server took the changes: a
+  // reading of its own could fall between the window manager's steps.
+  struct Place {
+    GdkPoint corner{};
+    int width = 0;
+    int height = 0;
+  };
+  std::optional<std::vector<ShapeRun>> outline_;
+  Place outline_place_;
+  std::optional<Place> configured_;  // the last configure event's
+  std::optional<GdkPoint> heading_;  // where the program sends the window
+  bool resized_since_outline_ = false;
   int width_ = 0;                               // the view's size last seen
   int height_ = 0;
 };

@@ -166,6 +166,11 @@ void WebViewHost::begin_move_drag(const std::string& label) {
                              static_cast<gint>(press.root_y), press.time);
 }
 
+void WebViewHost::moving_to(const std::string& label, int x, int y, int width, int height) {
+  auto found = pages_.find(label);
+  if (found != pages_.end() && found->second->drawing) found->second->drawing->moving_to(x, y, width, height);
+}
+
 void WebViewHost::on_destroy(GtkWidget*, gpointer data) {
   auto* page = static_cast<Page*>(data);
   WebViewHost* host = page->host;

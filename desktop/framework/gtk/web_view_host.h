@@ -48,6 +48,8 @@ class WebViewHost : public EventEmitter {
   // Starts the window manager's move of the page's window from the last
   // button press in its view, while that button is still down.
   void begin_move_drag(const std::string& label);
+  // Before the program moves and resizes the page's window (points).
+  void moving_to(const std::string& label, int x, int y, int width, int height);
 
   // Adds a handler that hears each window destroyed from now on (closed by
   // the user or by the program), after it has gone. Main thread.

@@ -1,8 +1,10 @@
 #include "desktop/framework/gtk/window_shape.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 namespace tovlane::desktop {
 
@@ -40,6 +42,25 @@ std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height)
     }
   }
   return runs;
+}
+
+std::vector<ShapeRun> joined_copies(const std::vector<ShapeRun>& runs, const std::vector<ShapeOffset>& offsets) {
+  std::vector<ShapeRun> all;
+  all.reserve(runs.size() * offsets.size());
+  for (const ShapeOffset& offset : offsets)
+    for (const ShapeRun& run : runs) all.push_back({run.x + offset.dx, run.y + offset.dy, run.width});
+  std::ranges::sort(all, [](const ShapeRun& a, const ShapeRun& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); });
+  std::vector<ShapeRun> joined;
+  joined.reserve(all.size());
+  for (const ShapeRun& run : all) {
+    if (!joined.empty() && joined.back().y == run.y && run.x <= joined.back().x + joined.back().width) {
+      ShapeRun& last = joined.back();
+      last.width = std::max(last.x + last.width, run.x + run.width) - last.x;
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
 }
 
 }  // namespace tovlane::desktop

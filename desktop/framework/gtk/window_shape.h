@@ -26,4 +26,13 @@ struct ShapeRun {
 // kShapeMinAlpha opaque.
 std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height);
 
+struct ShapeOffset {
+  int dx = 0;
+  int dy = 0;
+};
+
+// The copies of `runs` moved by each of `offsets`, joined, in the same order
+// (row by row, left to right); runs that touch or overlap on a row are made one.
+std::vector<ShapeRun> joined_copies(const std::vector<ShapeRun>& runs, const std::vector<ShapeOffset>& offsets);
+
 }  // namespace tovlane::desktop

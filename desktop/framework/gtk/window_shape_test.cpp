@@ -95,5 +95,25 @@ TEST(OpaqueRuns, AnImageOfAnotherSizeIsScaledToTheWindow) {
   EXPECT_EQ(opaque_runs(half.get(), 4, 4), (std::vector<ShapeRun>{{0, 0, 2}, {0, 1, 2}}));
 }
 
+TEST(JoinedCopies, JoinsTheCopiesRowByRow) {
+  struct Case {
+    const char* what;
+    std::vector<ShapeRun> runs;
+    std::vector<ShapeOffset> offsets;
+    std::vector<ShapeRun> joined;
+  };
+  const Case cases[] = {
+      {"one copy, not moved", {{2, 0, 3}, {1, 1, 5}}, {{0, 0}}, {{2, 0, 3}, {1, 1, 5}}},
+      {"apart on a row", {{0, 0, 2}}, {{0, 0}, {5, 0}}, {{0, 0, 2}, {5, 0, 2}}},
+      {"overlapping", {{0, 0, 4}}, {{0, 0}, {2, 0}}, {{0, 0, 6}}},
+      {"touching", {{0, 0, 2}}, {{0, 0}, {2, 0}}, {{0, 0, 4}}},
+      {"moved left, past the edge", {{10, 3, 4}}, {{0, 0}, {-12, 0}}, {{-2, 3, 4}, {10, 3, 4}}},
+      {"moved down between rows", {{0, 0, 2}, {0, 2, 2}}, {{0, 0}, {1, 1}}, {{0, 0, 2}, {1, 1, 2}, {0, 2, 2}, {1, 3, 2}}},
+      {"three copies", {{0, 0, 1}}, {{0, 0}, {4, 0}, {2, 0}}, {{0, 0, 1}, {2, 0, 1}, {4, 0, 1}}},
+      {"nothing", {}, {{0, 0}, {3, 3}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined_copies(c.runs, c.offsets), c.joined) << c.what;
+}
+
 }  // namespace
 }  // namespace tovlane::desktop
