@@ -228,7 +228,10 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   auto page = std::make_unique<Page>(Page{this, spec.label, window, view, content});
-  if (spec.transparent) page->drawing = std::make_unique<TranslucentDrawing>(window, view);
+  if (spec.transparent) {
+    page->drawing = std::make_unique<TranslucentDrawing>(window, view);
+    g_signal_connect(window, "configure-event", G_CALLBACK(size_view_with_window), view);
+  }
   g_signal_connect(content, "script-message-with-reply-received::tovlane", G_CALLBACK(on_message), page.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), page.get());
