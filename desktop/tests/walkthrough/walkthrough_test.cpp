@@ -443,7 +443,11 @@ TYPED_TEST(WalkThrough, TheTopTenReordersEditsAndGoesBackWithEscape) {
     return titles(list) == std::vector<std::string>{"Call the bank", "Water the plants", "Buy bread", "Guide to the garden"};
   }, "the third item first"));
 
-  // Its title clicked: the editor, whose title field takes the new text.
+  // Its title clicked: the editor, whose title field takes the new text. A
+  // hand takes a moment between letting go and clicking again: the list's
+  // drag swallows every click for 50 ms after its let-go, the one that
+  // ends the drag among them.
+  spin_for(150ms);
   this->click(origin.x + top_ten::kTitleX, origin.y + top_ten::kRowY[0]);
   ASSERT_TRUE(this->panel_shows([](const Seen& now) { return now.height == kTopTenHeight; }, "the top ten"));
   hand("sleep 0.3 key ctrl+a type --delay 20 'Call the bank at nine'");
