@@ -214,16 +214,12 @@ bool TranslucentDrawing::apply(cairo_surface_t* image) {
   if (scale_x == 1 && scale_y == 1) scale_x = scale_y = scale;
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
   const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
-  // A window already given a new size by the X server lays its view out
-  // anew: a picture at the view's old size is from before that.
-  const int window_width = gtk_widget_get_allocated_width(GTK_WIDGET(window_));
-  const int window_height = gtk_widget_get_allocated_height(GTK_WIDGET(window_));
-  if (configured_ && (configured_->width != window_width || configured_->height != window_height)) return false;
   if (std::lround(cairo_image_surface_get_width(image) / scale_x) != width ||
       std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
     return false;
   outline_ = opaque_runs(image, width * scale, height * scale);
-  outline_place_ = Place{configured_ ? configured_->corner : GdkPoint{}, window_width, window_height};
+  outline_place_ = Place{configured_ ? configured_->corner : GdkPoint{}, gtk_widget_get_allocated_width(GTK_WIDGET(window_)),
+                         gtk_widget_get_allocated_height(GTK_WIDGET(window_))};
   resized_since_outline_ = false;
   heading_.reset();
   set_shape(*outline_);
