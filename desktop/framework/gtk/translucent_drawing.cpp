@@ -110,7 +110,7 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
 gboolean TranslucentDrawing::on_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
-  self->configured_ = Place{{event->x * scale, event->y * scale}, event->width, event->height};
+  self->configured_ = GdkPoint{event->x * scale, event->y * scale};
   // The window's new size comes here before its view is given it.
   if (event->width != self->outline_place_.width || event->height != self->outline_place_.height)
     self->resized_since_outline_ = true;
@@ -125,12 +125,12 @@ gboolean TranslucentDrawing::on_configured(GtkWidget*, GdkEventConfigure* event,
 void TranslucentDrawing::keep_outline_in_place() {
   if (!outline_) return;
   if (!resized_since_outline_) {
-    if (configured_) outline_place_.corner = configured_->corner;
+    if (configured_) outline_place_.corner = *configured_;
     return;
   }
   std::vector<ShapeOffset> offsets{{0, 0}};
   const GdkPoint was = outline_place_.corner;
-  for (const std::optional<GdkPoint>& corner : {configured_ ? std::optional(configured_->corner) : std::nullopt, heading_})
+  for (const std::optional<GdkPoint>& corner : {configured_, heading_})
     if (corner) offsets.push_back({was.x - corner->x, was.y - corner->y});
   set_shape(joined_copies(*outline_, offsets));
 }
@@ -218,7 +218,7 @@ bool TranslucentDrawing::apply(cairo_surface_t* image) {
       std::lround(cairo_image_surface_get_height(image) / scale_y) != height)
     return false;
   outline_ = opaque_runs(image, width * scale, height * scale);
-  outline_place_ = Place{configured_ ? configured_->corner : GdkPoint{}, gtk_widget_get_allocated_width(GTK_WIDGET(window_)),
+  outline_place_ = Place{configured_.value_or(GdkPoint{}), gtk_widget_get_allocated_width(GTK_WIDGET(window_)),
                          gtk_widget_get_allocated_height(GTK_WIDGET(window_))};
   resized_since_outline_ = false;
   heading_.reset();

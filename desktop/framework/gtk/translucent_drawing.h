@@ -91,7 +91,7 @@ class TranslucentDrawing {
   };
   std::optional<std::vector<ShapeRun>> outline_;
   Place outline_place_;
-  std::optional<Place> configured_;  // the last configure event's
+  std::optional<GdkPoint> configured_;  // the corner the last configure event told
   std::optional<GdkPoint> heading_;  // where the program sends the window
   bool resized_since_outline_ = false;
   int width_ = 0;                               // the view's size last seen
