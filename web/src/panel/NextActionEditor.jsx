@@ -7,6 +7,7 @@ import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
 import { CheckButton, FIELD_RING, FOCUS_RING } from "./controls.jsx";
+import { useSavedText } from "./saved_text.js";
 import { collisionDetection, dragStyle, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
@@ -17,14 +18,14 @@ function ActionRow({ itemId, action, ops, onLeave }) {
   const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
     id: action.id,
   });
-  const [text, setText] = useState(action.text);
-  useEffect(() => setText(action.text), [action.text]);
+  const { text, setText, saved, markSaved } = useSavedText(action.text);
 
   const onBlur = () => {
-    if (text.trim() !== "" && text.trim() !== action.text) {
+    if (text.trim() !== "" && text.trim() !== saved) {
       ops.renameAction(itemId, action.id, text);
+      markSaved(text);
     } else {
-      setText(action.text);
+      setText(saved);
     }
   };
   const onKeyDown = (event) => {
@@ -34,7 +35,7 @@ function ActionRow({ itemId, action, ops, onLeave }) {
     } else if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      setText(action.text);
+      setText(saved);
       requestAnimationFrame(onLeave);
     }
   };
