@@ -280,13 +280,26 @@ class WalkThrough : public ::testing::Test {
   static ::testing::AssertionResult opens_under_the_pointer() {
     const Seen rest = panel();
     hand("mousemove" + at(rest.x + rest.width / 2, rest.y + std::min(rest.height / 2, 24)));
-    const ::testing::AssertionResult opened =
-        panel_shows([&](const Seen& now) { return is_glance(now) && now.height > rest.height; },
+    return drawn_as([&](const Seen& now) { return is_glance(now) && now.height > rest.height; },
                     "the glance opened under the pointer");
-    if (!opened) return opened;
+  }
+
+  // The top ten drawn, as a hand waits to see its rows before it reaches for
+  // one: a window grown to the top ten's size may still show the glance on a
+  // busy machine, and a press below the glance falls through it.
+  static ::testing::AssertionResult shows_the_top_ten() {
+    return drawn_as([](const Seen& now) { return now.height == kTopTenHeight; }, "the top ten");
+  }
+
+  // Waits until the panel has the form `expected` wants and its outline
+  // covers all of it: the page has drawn that form.
+  template <class Expected>
+  static ::testing::AssertionResult drawn_as(Expected expected, const std::string& what) {
+    const ::testing::AssertionResult shown = panel_shows(expected, what);
+    if (!shown) return shown;
     std::string extents;
     if (spin_until([&] { return outline_covers_panel(extents); }, kPatience)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the glance's outline is still " << extents << " for " << panel();
+    return ::testing::AssertionFailure() << "the outline of " << what << " is still " << extents << " for " << panel();
   }
 
   // Whether the window's shape reaches over its whole size, as xwininfo
@@ -430,7 +443,7 @@ TYPED_TEST(WalkThrough, TheTopTenReordersEditsAndGoesBackWithEscape) {
   ASSERT_TRUE(this->opens_under_the_pointer());
   Seen origin = this->panel();
   this->click(origin.x + glance::kShowTopTenX, origin.y + glance::kRowY);
-  ASSERT_TRUE(this->panel_shows([](const Seen& now) { return now.height == kTopTenHeight; }, "the top ten"));
+  ASSERT_TRUE(this->shows_the_top_ten());
   origin = this->panel();
   this->picture("walkthrough-top-ten");
 
@@ -449,7 +462,7 @@ TYPED_TEST(WalkThrough, TheTopTenReordersEditsAndGoesBackWithEscape) {
   // ends the drag among them.
   spin_for(150ms);
   this->click(origin.x + top_ten::kTitleX, origin.y + top_ten::kRowY[0]);
-  ASSERT_TRUE(this->panel_shows([](const Seen& now) { return now.height == kTopTenHeight; }, "the top ten"));
+  ASSERT_TRUE(this->shows_the_top_ten());
   hand("sleep 0.3 key ctrl+a type --delay 20 'Call the bank at nine'");
   hand("key ctrl+Return");
   ASSERT_TRUE(this->list_holds([](const model::Snapshot& list) {
@@ -469,7 +482,7 @@ TYPED_TEST(WalkThrough, APinnedItemKeepsTheGlanceAtRest) {
   ASSERT_TRUE(this->opens_under_the_pointer());
   Seen origin = this->panel();
   this->click(origin.x + glance::kShowTopTenX, origin.y + glance::kRowY);
-  ASSERT_TRUE(this->panel_shows([](const Seen& now) { return now.height == kTopTenHeight; }, "the top ten"));
+  ASSERT_TRUE(this->shows_the_top_ten());
   this->click(origin.x + top_ten::kPinX, origin.y + top_ten::kRowY[0]);
   ASSERT_TRUE(this->list_holds([](const model::Snapshot& list) {
     return pinned_titles(list) == std::vector<std::string>{"Call the bank at nine"};
