@@ -2,6 +2,7 @@
 // the store through the test host.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { settled } from "./panel_steps.js";
 import { useRig } from "./rig.js";
 
 const rig = useRig(import.meta.url);
@@ -168,6 +169,10 @@ test("hovering a wheel spot opens the wheel once; the frame drags the window, bu
   await rig.fakeEvent("pointer", true);
   const spot = panel.locator(`[data-wheel-spot="${id}"]`);
   await spot.waitFor();
+  // Measured once the open glance has its size: the spot moves as the window grows.
+  const open = (call) => call?.args.mode === "glance" && !call.args.compact;
+  await rig.until(() => open(rig.callsOf("set_mode", "main").at(-1)), "the open glance");
+  await settled(panel);
   await pauseClock(panel);
   const box = await spot.boundingBox();
   const centre = [box.x + box.width / 2, box.y + box.height / 2];
