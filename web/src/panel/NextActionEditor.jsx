@@ -6,8 +6,8 @@ import { useCallback, useEffect, useRef, useState } from "../lib/react_hooks.js"
 import { GripIcon } from "../lib/icons.jsx";
 import { limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
+import { useSavedText } from "../lib/saved_text.js";
 import { CheckButton, FIELD_RING, FOCUS_RING } from "./controls.jsx";
-import { useSavedText } from "./saved_text.js";
 import { collisionDetection, dragStyle, useDragSensors } from "./sortable.js";
 
 const isEnter = (event) => event.key === "Enter" && !event.nativeEvent.isComposing;
@@ -18,12 +18,11 @@ function ActionRow({ itemId, action, ops, onLeave }) {
   const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
     id: action.id,
   });
-  const { text, setText, saved, markSaved } = useSavedText(action.text);
+  const { text, setText, saved, saving } = useSavedText(action.text);
 
   const onBlur = () => {
     if (text.trim() !== "" && text.trim() !== saved) {
-      ops.renameAction(itemId, action.id, text);
-      markSaved(text);
+      saving(text, ops.renameAction(itemId, action.id, text));
     } else {
       setText(saved);
     }

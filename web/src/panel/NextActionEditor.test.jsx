@@ -11,23 +11,32 @@ let page;
 afterEach(() => page?.unmount());
 
 // The editor over an item whose only action reads `text`; `list(text)` plays
-// the list's update arriving with the action's new text.
-function editor(text) {
-  const ops = { renameAction: vi.fn(), moveAction: vi.fn(), actionDone: vi.fn(), removeAction: vi.fn(), addAction: vi.fn() };
+// the list's update arriving with the action's new text. `taken: false`
+// plays a host that refuses every rename.
+function editor(text, { taken = true } = {}) {
+  const ops = {
+    renameAction: vi.fn(async () => taken),
+    moveAction: vi.fn(),
+    actionDone: vi.fn(),
+    removeAction: vi.fn(),
+    addAction: vi.fn(),
+  };
   const draw = (shown) => (
     <NextActionEditor item={itemWith(shown)} newAction="" onNewAction={() => {}} onActionAdded={() => {}} ops={ops} />
   );
   page = render(draw(text));
   const field = page.container.querySelector('input[aria-label="Next action"]');
   const addField = page.container.querySelector('input[aria-label="Add a next action"]');
-  const press = (key) => act(() => field.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
+  // Async acts: a rename's answer (a promise) is taken inside them.
+  const press = (key) =>
+    act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
   const nextFrame = () => act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
   return {
     field,
     press,
     nextFrame,
-    focus: () => act(() => field.focus()),
-    leave: () => act(() => addField.focus()),
+    focus: () => act(async () => field.focus()),
+    leave: () => act(async () => addField.focus()),
     list: (shown) => page.rerender(draw(shown)),
     renames: () => ops.renameAction.mock.calls.map((call) => call[2]),
   };
@@ -35,8 +44,8 @@ function editor(text) {
 
 // Types " back" after "Call Anna" and leaves with Enter: the rename is sent,
 // the list's update for it not yet arrived.
-async function savedBeforeTheListKnows() {
-  const view = editor("Call Anna");
+async function savedBeforeTheListKnows(options) {
+  const view = editor("Call Anna", options);
   await view.focus();
   typeInto(view.field, "Call Anna back");
   await view.press("Enter");
@@ -80,5 +89,16 @@ describe("a next action's field", () => {
     await view.leave();
     expect(view.field.value).toBe("Ring Anna");
     expect(view.renames()).toEqual([]);
+  });
+
+  test("a refused rename keeps the typed text to save again, and Escape goes back to the list's", async () => {
+    const view = await savedBeforeTheListKnows({ taken: false });
+    await view.focus();
+    await view.leave();
+    expect(view.renames(), "sent again on leaving").toEqual(["Call Anna back", "Call Anna back"]);
+    await view.focus();
+    await view.press("Escape");
+    await view.nextFrame();
+    expect(view.field.value).toBe("Call Anna");
   });
 });

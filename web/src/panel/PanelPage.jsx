@@ -80,7 +80,8 @@ function useListOperations({ snapshotRef, setSnapshot, undo, showNotice, dispatc
       pin: (id, pinned) => ignore(commands.pinItem(id, pinned)),
       wake: (id) => ignore(commands.unsnoozeItem(id)),
       addAction: (id, text) => commands.addAction(id, text),
-      renameAction: (id, actionId, text) => ignore(commands.renameAction(id, actionId, text)),
+      // Whether the host took it: a refused rename leaves the typed text to save again.
+      renameAction: (id, actionId, text) => commands.renameAction(id, actionId, text).then(() => true, () => false),
       moveAction: (id, actionId, index) => ignore(commands.moveAction(id, actionId, index)),
       removeAction: (id, actionId) => ignore(commands.removeAction(id, actionId)),
       switchContext: (contextId) => ignore(commands.switchContext(contextId)),

@@ -5,29 +5,27 @@ import { colourClass, colourNames } from "../lib/colours.js";
 import { recolourContext, removeContext, renameContext, setContextNudge } from "../lib/commands.js";
 import { limitedField } from "../lib/limited_field.js";
 import { limits } from "../lib/text.js";
+import { useSavedText } from "../lib/saved_text.js";
 import { inheritLabel } from "./nudges.js";
 import { NudgeSelect } from "./NudgeSelect.jsx";
 import { ScheduleEditor } from "./ScheduleEditor.jsx";
 
-// The name field keeps what was typed until the stored name changes.
+// The name field keeps what was typed until it is saved (see saved_text.js).
 function NameField({ context, attempt }) {
-  const [typed, setTyped] = useState({ stored: context.name, text: context.name });
-  let text = typed.text;
-  if (typed.stored !== context.name) {
-    text = context.name;
-    setTyped({ stored: context.name, text });
-  }
-
+  const { text, setText, saved, saving } = useSavedText(context.name);
   const leave = () => {
-    if (text.trim() !== "" && text !== context.name) attempt(() => renameContext(context.id, text));
-    else setTyped({ stored: context.name, text: context.name });
+    if (text.trim() !== "" && text !== saved) {
+      saving(text, attempt(() => renameContext(context.id, text)).then((result) => result.ok));
+    } else {
+      setText(saved);
+    }
   };
   return (
     <input
       aria-label="Context name"
       className="min-w-0 flex-1 rounded-md bg-transparent px-1 py-0.5 text-[14px] font-medium text-zinc-100 focus:bg-black/30"
       value={text}
-      {...limitedField(limits.contextName, text, (typedText) => setTyped({ stored: context.name, text: typedText }))}
+      {...limitedField(limits.contextName, text, setText)}
       onKeyDown={(event) => {
         if (event.key === "Enter") event.currentTarget.blur();
       }}

@@ -6,6 +6,7 @@ import { installFakeBridge } from "../testing/fake_bridge.js";
 import { render } from "../testing/render.jsx";
 import { typeInto } from "../testing/typing.js";
 import { AccountSection } from "./AccountSection.jsx";
+import { ContextCard } from "./ContextCard.jsx";
 import { signedOutView } from "./account.js";
 import { NewItems } from "./ListSections.jsx";
 import { ScheduleEditor } from "./ScheduleEditor.jsx";
@@ -92,6 +93,28 @@ describe("the schedule editor", () => {
     expect(byLabel(container, "Wednesday").getAttribute("aria-pressed")).toBe(String(wednesday));
     act(() => byLabel(container, "End time").dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
     expect(bridge.argsOf("schedule_context").at(-1).schedule[0].end).toBe(endShown);
+  });
+});
+
+describe("a context's name", () => {
+  // Renamed with Enter, then typed on before the list's update for the
+  // rename arrives: the update leaves the typing, which the next leave saves.
+  test("typing during a rename's round trip is kept and saved", async () => {
+    const bridge = bridgeWith({});
+    const context = (name) => ({ id: WORK, name, colour: "sky", schedule: [], nudgeMinutes: null });
+    const card = (name) => <ContextCard context={context(name)} defaultNudgeMinutes={15} attempt={attemptNow} />;
+    const { container, rerender } = render(card("Work"));
+    const field = byLabel(container, "Context name");
+    const enter = () => act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    act(() => field.focus());
+    typeInto(field, "Office");
+    await enter();
+    act(() => field.focus());
+    typeInto(field, "Office hours");
+    rerender(card("Office"));
+    expect(field.value).toBe("Office hours");
+    await enter();
+    expect(bridge.argsOf("rename_context").map((args) => args.name)).toEqual(["Office", "Office hours"]);
   });
 });
 
