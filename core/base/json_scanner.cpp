@@ -1,33 +1,13 @@
 #include "core/base/json_scanner.h"
 
-#include <array>
 #include <vector>
 
 #include "core/base/json_parser.h"
+#include "core/base/json_plain_run.h"
 #include "core/base/json_reader.h"
 #include "core/base/utf8.h"
 
 namespace tovlane::json {
-namespace {
-
-// A string byte that stands for itself: no quote, escape, control or UTF-8
-// byte. A table, as every byte of a long text is looked at.
-constexpr std::array<bool, 256> kPlainAscii = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
-  return table;
-}();
-
-// Where the run of plain bytes starting at `from` ends.
-std::size_t end_of_plain_run(std::string_view text, std::size_t from) {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* at = begin + from;
-  while (at != end && kPlainAscii[static_cast<unsigned char>(*at)]) ++at;
-  return static_cast<std::size_t>(at - begin);
-}
-
-}  // namespace
 
 // --- Whole values -------------------------------------------------------------
 
@@ -388,7 +368,7 @@ bool Scanner::parse_string(std::string& out) {
       // A run of plain ASCII is copied whole: long texts (ranks above all)
       // would otherwise grow the string a byte at a time.
       const std::size_t from = pos_;
-      pos_ = end_of_plain_run(text_, pos_);
+      pos_ = end_of_plain_ascii_run(text_, pos_);
       out.append(text_.substr(from, pos_ - from));
     } else {
       const utf8::Decoded decoded = utf8::decode(text_, pos_);

@@ -1,48 +1,43 @@
 #include "core/base/json_writer.h"
 
-#include <array>
 #include <cstdio>
+
+#include "core/base/json_plain_run.h"
 
 namespace tovlane::json {
 namespace {
 
-// The quotation mark, the backslash and the control characters. A table, as
-// every byte of a long text is looked at.
-constexpr std::array<bool, 256> kNeedsEscape = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = true;
-  table['"'] = true;
-  table['\\'] = true;
-  return table;
-}();
+// The escape of one byte that needs one.
+void append_escape(std::string& out, char c) {
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+      out += buffer;
+    }
+  }
+}
 
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
   // Runs of characters that need no escape are copied whole.
-  std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!kNeedsEscape[static_cast<unsigned char>(c)]) continue;
-    out.append(text, plain_from, i - plain_from);
-    plain_from = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-        out += buffer;
-      }
-    }
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t run_end = end_of_unescaped_run(text, at);
+    out.append(text, at, run_end - at);
+    if (run_end == text.size()) break;
+    append_escape(out, text[run_end]);
+    at = run_end + 1;
   }
-  out.append(text, plain_from, text.size() - plain_from);
   out.push_back('"');
 }
 

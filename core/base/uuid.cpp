@@ -75,15 +75,17 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::to_string() const {
+  // Filled in place, then copied once: every pushed command and every row
+  // bound by id writes ids.
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
+  char out[36];
+  std::size_t at = 0;
   for (std::size_t i = 0; i < bytes_.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kDigits[bytes_[i] >> 4]);
-    out.push_back(kDigits[bytes_[i] & 0x0F]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[at++] = '-';
+    out[at++] = kDigits[bytes_[i] >> 4];
+    out[at++] = kDigits[bytes_[i] & 0x0F];
   }
-  return out;
+  return std::string(out, sizeof out);
 }
 
 bool Uuid::is_nil() const {
