@@ -3,6 +3,7 @@
 // nothing on the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,11 @@ TEST_F(PageContextMenu, ARightClickOnARowOrTheBackgroundShowsNoMenuAndKeepsTheMo
     EXPECT_EQ(menus_shown(), std::vector<std::vector<std::string>>{});
     EXPECT_EQ(mode(view), "glance");
   }
-  EXPECT_EQ(modes.size(), modes_before) << "the page changed its mode";
+  // The page may still report the glance it opened with (its report can
+  // reach the host after the glance shows); any other mode is a change.
+  const std::vector<std::string> since(modes.begin() + static_cast<std::ptrdiff_t>(modes_before), modes.end());
+  EXPECT_TRUE(std::ranges::all_of(since, [](const std::string& reported) { return reported == "glance"; }))
+      << "the page changed its mode: " << ::testing::PrintToString(since);
 }
 
 // The add field shows while the pointer is over the panel.
