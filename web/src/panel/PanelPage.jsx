@@ -158,9 +158,12 @@ export function PanelPage() {
   let view = null;
   if (state.mode === "minimal") view = dot;
   else if (state.mode === "glance" || state.mode === "topTen") {
+    // No drop shadow: the window is shaped to the panel's own pixels, so one
+    // would never show, yet its blur was painted again with every repaint
+    // and every snapshot of the outline.
     view = (
       <div
-        className={`h-full w-full overflow-hidden rounded-xl border border-white/10 bg-zinc-900/95 shadow-[0_25px_50px_-12px_rgb(0_0_0/0.25)] ${flashing ? "nudge-flash" : ""}`}
+        className={`h-full w-full overflow-hidden rounded-xl border border-white/10 bg-zinc-900/95 ${flashing ? "nudge-flash" : ""}`}
       >
         {state.mode === "glance" ? (
           <GlanceView
