@@ -49,3 +49,11 @@ export function wellFormedValue(value) {
   }
   return value;
 }
+
+// What an add field keeps once `sent`, its text when Enter was pressed, is
+// added: what was typed after it (a quick hand goes on with the next one
+// before the add is answered), or the whole text when it was changed some
+// other way meanwhile.
+export function afterAdded(current, sent) {
+  return current.startsWith(sent) ? current.slice(sent.length) : current;
+}

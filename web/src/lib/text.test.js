@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { cutToUnits, wellFormed, wellFormedValue } from "./text.js";
+import { afterAdded, cutToUnits, wellFormed, wellFormedValue } from "./text.js";
 
 const emoji = "\u{1F600}"; // two UTF-16 units
 const a = (n) => "a".repeat(n);
@@ -39,5 +39,16 @@ describe("wellFormed", () => {
       nested: [{ text: "\ufffd" }, 3, null, true],
       ["k\ufffd"]: 1,
     });
+  });
+});
+
+describe("afterAdded", () => {
+  test.each([
+    ["nothing typed since", "Buy milk", "Buy milk", ""],
+    ["the next title typed on", "Buy milkCall Anna", "Buy milk", "Call Anna"],
+    ["the text changed otherwise", "Buy oat milk", "Buy milk", "Buy oat milk"],
+    ["the field emptied", "", "Buy milk", ""],
+  ])("%s", (_, current, sent, kept) => {
+    expect(afterAdded(current, sent)).toBe(kept);
   });
 });

@@ -2,7 +2,7 @@
 // and Delete, Cancel and Save.
 import { useEffect, useRef } from "../lib/react_hooks.js";
 import { removeItem } from "../lib/commands.js";
-import { limits } from "../lib/text.js";
+import { afterAdded, limits } from "../lib/text.js";
 import { limitedField } from "../lib/limited_field.js";
 import { EDITING_AREA, FIELD_RING, FOCUS_RING, keepsEditing } from "./controls.jsx";
 import { NextActionEditor } from "./NextActionEditor.jsx";
@@ -56,7 +56,7 @@ export function ItemEditor({ item, draft, onDraft, contexts, onSave, onClose, on
   const { title, description, chosen } = draft;
   const setTitle = (text) => onDraft({ title: text });
   const setNewAction = (text) => onDraft({ newAction: text });
-  const actionAdded = (sent) => onDraft((current) => (current.newAction === sent ? { newAction: "" } : {}));
+  const actionAdded = (sent) => onDraft((current) => ({ newAction: afterAdded(current.newAction, sent) }));
   const saving = useRef(false);
   const editingArea = useEditingArea(onEditing, focusOnDraw);
   const save = () => {

@@ -76,7 +76,7 @@ function ActionRow({ itemId, action, ops, onLeave }) {
 }
 
 // `text` belongs to the item editor's draft: typing here is typing the
-// editor keeps. `onAdded(sent)` empties it unless it changed meanwhile.
+// editor keeps. `onAdded(sent)` leaves what was typed after `sent`.
 function AddActionField({ itemId, text, setText, onAdded, inputRef, ops }) {
   const onKeyDown = (event) => {
     if (!isEnter(event)) return;

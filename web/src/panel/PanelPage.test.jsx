@@ -3,6 +3,7 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { installFakeBridge } from "../testing/fake_bridge.js";
 import { render } from "../testing/render.jsx";
+import { typeInto } from "../testing/typing.js";
 import { PanelPage } from "./PanelPage.jsx";
 import { UndoOffer } from "./undo_offer.js";
 
@@ -130,6 +131,20 @@ describe("the panel page", () => {
     await enter();
     expect(field.value).toBe("");
     expect(page.container.textContent).toContain("Added as #3");
+  });
+
+  test("a title typed on while the add before it is answered stays in the field, without the one added", async () => {
+    let answerAdd;
+    start({ ...base, items: [item("a")] }, { add_item: () => new Promise((resolve) => (answerAdd = resolve)) });
+    await flush();
+    await bridge.fire("pointer", true);
+    const field = page.container.querySelector('input[aria-label="Add an item"]');
+    typeInto(field, "Buy milk");
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    typeInto(field, "Buy milkCall A");
+    await act(async () => answerAdd("new-id"));
+    expect(field.value).toBe("Call A");
+    expect(bridge.argsOf("add_item").map((args) => args.title)).toEqual(["Buy milk"]);
   });
 });
 

@@ -3,7 +3,7 @@ import { useRef, useState } from "../lib/react_hooks.js";
 import { actionProgress } from "../lib/actions.js";
 import { CheckIcon, ChevronIcon, WheelIcon } from "../lib/icons.jsx";
 import { limitedField } from "../lib/limited_field.js";
-import { limits } from "../lib/text.js";
+import { afterAdded, limits } from "../lib/text.js";
 import { openWheelAt, WHEEL_SPOT } from "./use_wheel_hover.js";
 
 // The orange ring that every control shows when the keyboard reaches it.
@@ -53,7 +53,7 @@ export function AddField({ onAdd, onEditing, inputRef }) {
       event.preventDefault();
       const sent = text;
       onAdd(sent, null).then(
-        () => setText((current) => (current === sent ? "" : current)),
+        () => setText((current) => afterAdded(current, sent)),
         () => {},
       );
     }
