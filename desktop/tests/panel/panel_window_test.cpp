@@ -531,7 +531,11 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
     const bool dragging = spin_until([&] { return heard_call("begin_drag") && taken; }, kPatience);
     g_signal_handler_disconnect(host->window("main"), watch);
     ASSERT_TRUE(dragging) << (heard_call("begin_drag") ? "the window manager did not take the pointer"
-                                                       : "the page sent no begin_drag");
+                                                       : "the page sent no begin_drag")
+                          << "; the panel shows " << seen(panel()) << " and under the press the page has "
+                          << run_script(view, "const m = document.querySelector('[data-mode]')?.dataset.mode; "
+                                              "const e = document.elementFromPoint(20, 20); "
+                                              "return [m, e ? e.outerHTML.slice(0, 160) : null];");
   }
   // xcompmgr, ended with the test.
   void start_compositor() {
