@@ -284,10 +284,18 @@ export class Rig {
     return this.until(() => this.delivered >= count, `host event ${count} to reach the pages`);
   }
 
+  // Chromium answers setViewportSize before the page has the new size, and
+  // its resize event can then come frames later: a drag under way when it
+  // comes is cancelled. A call is logged once the page has its size, so a
+  // test that waits for the log and a frame sees the resize behind it.
   async resizePanels(args) {
     const size = panelSize(args);
     if (!size) return;
-    for (const page of this.pages) if (page.window === "main") await page.setViewportSize(size);
+    for (const page of this.pages) {
+      if (page.window !== "main") continue;
+      await page.setViewportSize(size);
+      await page.waitForFunction(({ width, height }) => innerWidth === width && innerHeight === height, size);
+    }
   }
 
   // Something that fails the test once its pages close: kept on the page.
