@@ -170,6 +170,11 @@ Expected<Unit, model::Error> apply_pull(Tovlane& list, const PullPage& page) {
     for (const PulledContext& context : page.contexts) TOVLANE_TRY(write_context(store, context));
     if (page.preferences) TOVLANE_TRY(write_preferences(store, *page.preferences));
     TOVLANE_TRY(raise_cursor(store, page.cursor));
+    // A page without records moved no confirmed version, so it caught up no
+    // command (each was checked when its applied version or its target's row
+    // last changed); the drop reads the whole queue, which for a long queue
+    // costs more than the rest of the push.
+    if (page.items.empty() && page.contexts.empty() && !page.preferences) return Unit{};
     return drop_confirmed_commands(store);
   });
 }

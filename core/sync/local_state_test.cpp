@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,38 @@ TEST_F(LocalStateTest, AnAppliedCommandIsDroppedOnceItsRecordCatchesUp) {
   queue(101, 1);
   apply(std::vector<PushResult>{{id_of(101), Outcome::Applied, 7, std::nullopt}});
   EXPECT_EQ(pending_count(), 0u);
+}
+
+TEST_F(LocalStateTest, EachKindOfPulledRecordCatchesUpTheCommandsOnItsTarget) {
+  struct Case {
+    const char* name;
+    model::CommandTarget target;
+    std::function<void(PullPage&)> carry;  // puts the target's row at version 7 on the page
+  };
+  const Case cases[] = {
+      {"item", model::CommandTarget::item(kItem), [](PullPage& page) { page.items = {pulled_item(7)}; }},
+      {"context", model::CommandTarget::context(kContext),
+       [](PullPage& page) { page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}}; }},
+      {"preferences", model::CommandTarget::preferences(),
+       [](PullPage& page) {
+         page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
+       }},
+  };
+  int next_id = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uuid id = id_of(next_id++);
+    ASSERT_TRUE(store()
+                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
+                    .ok());
+    apply(std::vector<PushResult>{{id, Outcome::Applied, 7, std::nullopt}});
+    apply(page_of({}));
+    EXPECT_EQ(pending_count(), 1u) << "a page without records";
+    PullPage page = page_of({});
+    c.carry(page);
+    apply(page);
+    EXPECT_EQ(pending_count(), 0u);
+  }
 }
 
 TEST_F(LocalStateTest, ABatchIsTheFirstUnsentCommandsInOrder) {
