@@ -25,6 +25,7 @@
 #include "core/store/session_changes.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_statement.h"
+#include "core/store/statement_cache.h"
 
 namespace tovlane::store {
 
@@ -212,7 +213,8 @@ class Store {
   // The generation's `writes` alone, read without a statement.
   std::int64_t writes() const;
 
-  // A statement on the store's connection, for the row operations.
+  // A statement on the store's connection, for the row operations. It is
+  // prepared once and kept for the next use of the same SQL text.
   Expected<Statement, model::Error> prepare(std::string_view sql);
 
  private:
@@ -222,6 +224,8 @@ class Store {
   static Expected<Store, model::Error> initialise(Connection connection,
                                                   std::shared_ptr<CredentialStore> credentials);
 
+  // Runs one statement without parameters (see prepare).
+  Expected<Unit, model::Error> run(std::string_view sql);
   Expected<Unit, model::Error> begin_transaction();
   // PRAGMA synchronous: read, and set outside a transaction.
   Expected<std::int64_t, model::Error> synchronous_level();
@@ -241,6 +245,9 @@ class Store {
   Expected<std::optional<std::string>, model::Error> held_credentials();
 
   Connection connection_;
+  // After the connection, so that it is gone before the connection closes;
+  // held by pointer, as its statements point to it across moves of the store.
+  std::unique_ptr<StatementCache> statements_ = std::make_unique<StatementCache>();
   std::shared_ptr<CredentialStore> credentials_;
   std::shared_ptr<SessionChanges> session_changes_ = std::make_shared<SessionChanges>();
   bool in_transaction_ = false;
