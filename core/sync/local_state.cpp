@@ -1,5 +1,6 @@
 #include "core/sync/local_state.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "core/model/ordering.h"
@@ -108,6 +109,34 @@ Done write_preferences(store::Store& store, const PulledPreferences& pulled) {
   return statement->run();
 }
 
+// The applied commands that may have been caught up: those whose target's
+// confirmed row has reached their (last) version, and every one whose
+// target the batch does not tell. A nil target id is what the store reads
+// for a stored id that is no UUID, which only the database can compare.
+Expected<std::vector<Uuid>, model::Error> maybe_caught_up(store::Store& store,
+                                                          std::span<const model::WireCommand> sent,
+                                                          std::span<const store::AppliedVersion> applied) {
+  std::unordered_map<Uuid, const model::CommandTarget*> targets;
+  targets.reserve(sent.size());
+  for (const model::WireCommand& command : sent) targets.emplace(command.id, &command.target);
+  std::unordered_map<Uuid, std::int64_t> last_version;
+  for (const store::AppliedVersion& version : applied) last_version[version.id] = version.version;
+  std::vector<Uuid> candidates;
+  for (const auto& [id, version] : last_version) {
+    const auto target = targets.find(id);
+    const bool told = target != targets.end() &&
+                      (target->second->kind() == model::CommandTarget::Kind::Preferences ||
+                       target->second->id() != Uuid::nil());
+    if (told) {
+      auto confirmed = store.confirmed_version(*target->second);
+      if (!confirmed) return fail(std::move(confirmed).error());
+      if (!*confirmed || **confirmed < version) continue;
+    }
+    candidates.push_back(id);
+  }
+  return candidates;
+}
+
 Done raise_cursor(store::Store& store, std::int64_t cursor) {
   auto statement = store.prepare(
       "INSERT INTO sync_state (key, value) VALUES (?1, ?2) "
@@ -134,10 +163,13 @@ Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane
 
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,
                                                 const std::vector<PushResult>& results) {
+  return apply_push_results(list, {}, results);
+}
+
+Expected<Unit, model::Error> apply_push_results(Tovlane& list, std::span<const model::WireCommand> sent,
+                                                const std::vector<PushResult>& results) {
   std::vector<store::AppliedVersion> applied;
   std::vector<Uuid> dropped;
-  std::vector<Uuid> answered;
-  answered.reserve(results.size());
   for (const PushResult& result : results) {
     const bool usable = result.outcome == Outcome::Applied && result.version &&
                         *result.version >= 0;
@@ -146,7 +178,6 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
     } else {
       dropped.push_back(result.command_id);
     }
-    answered.push_back(result.command_id);
   }
   // Not waiting for the disk at each batch's commit: answers lost to a
   // power cut leave their commands unsent, and the server answers a command
@@ -159,8 +190,11 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
     // No confirmed row changes here, so only the commands just marked can
     // have been caught up with: every earlier one was checked when its own
     // version or its target's row last changed. Looking them up by id keeps
-    // each batch of a long queue from reading the whole queue.
-    return store.delete_if_confirmed(answered);
+    // each batch of a long queue from reading the whole queue; the
+    // confirmed rows rule out most of them more cheaply still.
+    auto candidates = maybe_caught_up(store, sent, applied);
+    if (!candidates) return fail(std::move(candidates).error());
+    return store.delete_if_confirmed(*candidates);
   });
 }
 

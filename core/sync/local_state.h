@@ -5,6 +5,7 @@
 // write is one transaction, applied whole or not at all.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane
 // the server's record arrives; a rejected one, or one applied without a
 // usable version, is dropped. Ids that are not queued change nothing.
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,
+                                                const std::vector<PushResult>& results);
+// The same, given the batch the results answer: only a command whose
+// target's confirmed row has reached its version is looked up again to be
+// dropped (an answered id outside `sent` always is).
+Expected<Unit, model::Error> apply_push_results(Tovlane& list, std::span<const model::WireCommand> sent,
                                                 const std::vector<PushResult>& results);
 
 // Writes a page into the confirmed tables (a record only replaces an older

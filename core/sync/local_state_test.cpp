@@ -256,6 +256,50 @@ TEST_F(LocalStateTest, EachKindOfPulledRecordCatchesUpTheCommandsOnItsTarget) {
   }
 }
 
+// Pushes given the batch they answer look up only commands whose confirmed
+// row has caught up: each case must still end as the row says.
+TEST_F(LocalStateTest, AnAnswerGivenItsBatchDropsExactlyTheCaughtUpCommands) {
+  apply(page_of({pulled_item(7)}));
+  PullPage page = page_of({});
+  page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}};
+  page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
+  apply(page);
+  const Uuid kUnconfirmed = id_of(3);
+
+  struct Case {
+    const char* name;
+    model::CommandTarget target;
+    std::int64_t version;
+    bool in_batch;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"item reached", model::CommandTarget::item(kItem), 7, true, true},
+      {"item older", model::CommandTarget::item(kItem), 8, true, false},
+      {"context reached", model::CommandTarget::context(kContext), 6, true, true},
+      {"context older", model::CommandTarget::context(kContext), 9, true, false},
+      {"preferences reached", model::CommandTarget::preferences(), 7, true, true},
+      {"preferences older", model::CommandTarget::preferences(), 8, true, false},
+      {"no confirmed row", model::CommandTarget::item(kUnconfirmed), 1, true, false},
+      {"outside the batch, reached", model::CommandTarget::item(kItem), 7, false, true},
+      {"outside the batch, older", model::CommandTarget::item(kItem), 8, false, false},
+  };
+  int next_id = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uuid id = id_of(next_id++);
+    ASSERT_TRUE(store()
+                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
+                    .ok());
+    std::vector<model::WireCommand> sent;
+    if (c.in_batch) sent.push_back({id, c.target, model::RetitleItem{"t"}});
+    ASSERT_TRUE(apply_push_results(list(), sent, {{id, Outcome::Applied, c.version, std::nullopt}}).ok());
+    const bool queued = !pending().empty() && pending().back().id == id;
+    EXPECT_EQ(!queued, c.dropped);
+    if (queued) ASSERT_TRUE(store().delete_pending(id).ok());
+  }
+}
+
 TEST_F(LocalStateTest, ABatchIsTheFirstUnsentCommandsInOrder) {
   queue(100, 150);
   auto batch = commands_to_push(list(), 100).value();

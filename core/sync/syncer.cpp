@@ -94,7 +94,7 @@ SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
         list, [&](const std::string& token) { return server_.push(token, *batch); });
     if (!results) return fail(std::move(results).error());
     auto applied = under_list(list, [&](Tovlane& facade) {
-      return sync::apply_push_results(facade, *results);
+      return sync::apply_push_results(facade, *batch, *results);
     });
     if (!applied) return fail(std::move(applied).error());
     pushed += results->size();
