@@ -45,6 +45,15 @@ struct WriteGeneration {
 struct AppliedVersion {
   Uuid id;
   std::int64_t version = 0;
+  // The command's seq as read with it, when known: its row is then found
+  // without the id's index (a seq that is not the id's changes nothing).
+  std::optional<std::int64_t> seq;
+};
+
+// A queued command with its seq, its place in the queue.
+struct QueuedCommand {
+  std::int64_t seq = 0;
+  model::PendingCommand command;
 };
 
 // PRAGMA synchronous = NORMAL: in WAL mode, commits reach the disk at the
@@ -155,6 +164,8 @@ class Store {
   Expected<Unit, model::Error> set_applied_versions(std::span<const AppliedVersion> versions);
   // The first `limit` commands without an applied version, oldest first.
   Expected<std::vector<model::PendingCommand>, model::Error> unsent_commands(std::size_t limit);
+  // The same, each with its seq.
+  Expected<std::vector<QueuedCommand>, model::Error> unsent_queue(std::size_t limit);
   // Deletes every command with an applied version that the confirmed row of
   // its target has reached (a command without such a row stays).
   Expected<Unit, model::Error> delete_confirmed_commands();

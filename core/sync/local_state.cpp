@@ -1,5 +1,6 @@
 #include "core/sync/local_state.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -109,26 +110,40 @@ Done write_preferences(store::Store& store, const PulledPreferences& pulled) {
   return statement->run();
 }
 
+// What the batch tells of a command: its target and its seq.
+struct Sent {
+  const model::CommandTarget* target;
+  std::optional<std::int64_t> seq;
+};
+
+std::unordered_map<Uuid, Sent> sent_by_id(const PushBatch& batch) {
+  std::unordered_map<Uuid, Sent> sent;
+  sent.reserve(batch.commands.size());
+  for (std::size_t i = 0; i < batch.commands.size(); ++i) {
+    const std::optional<std::int64_t> seq =
+        i < batch.seqs.size() ? std::optional(batch.seqs[i]) : std::nullopt;
+    sent.emplace(batch.commands[i].id, Sent{&batch.commands[i].target, seq});
+  }
+  return sent;
+}
+
 // The applied commands that may have been caught up: those whose target's
 // confirmed row has reached their (last) version, and every one whose
 // target the batch does not tell. A nil target id is what the store reads
 // for a stored id that is no UUID, which only the database can compare.
 Expected<std::vector<Uuid>, model::Error> maybe_caught_up(store::Store& store,
-                                                          std::span<const model::WireCommand> sent,
+                                                          const std::unordered_map<Uuid, Sent>& sent,
                                                           std::span<const store::AppliedVersion> applied) {
-  std::unordered_map<Uuid, const model::CommandTarget*> targets;
-  targets.reserve(sent.size());
-  for (const model::WireCommand& command : sent) targets.emplace(command.id, &command.target);
   std::unordered_map<Uuid, std::int64_t> last_version;
   for (const store::AppliedVersion& version : applied) last_version[version.id] = version.version;
   std::vector<Uuid> candidates;
   for (const auto& [id, version] : last_version) {
-    const auto target = targets.find(id);
-    const bool told = target != targets.end() &&
-                      (target->second->kind() == model::CommandTarget::Kind::Preferences ||
-                       target->second->id() != Uuid::nil());
+    const auto command = sent.find(id);
+    const bool told = command != sent.end() &&
+                      (command->second.target->kind() == model::CommandTarget::Kind::Preferences ||
+                       command->second.target->id() != Uuid::nil());
     if (told) {
-      auto confirmed = store.confirmed_version(*target->second);
+      auto confirmed = store.confirmed_version(*command->second.target);
       if (!confirmed) return fail(std::move(confirmed).error());
       if (!*confirmed || **confirmed < version) continue;
     }
@@ -151,13 +166,23 @@ Done raise_cursor(store::Store& store, std::int64_t cursor) {
 
 Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane& list,
                                                                         std::size_t limit) {
+  auto batch = push_batch(list, limit);
+  if (!batch) return fail(std::move(batch).error());
+  return std::move(batch->commands);
+}
+
+Expected<PushBatch, model::Error> push_batch(Tovlane& list, std::size_t limit) {
   // Selected in SQL: reading the whole queue for each batch of a long queue
   // would make a push quadratic in its length.
-  auto unsent = list.store().unsent_commands(limit);
+  auto unsent = list.store().unsent_queue(limit);
   if (!unsent) return fail(std::move(unsent).error());
-  std::vector<model::WireCommand> batch;
-  batch.reserve(unsent->size());
-  for (model::PendingCommand& command : *unsent) batch.push_back(model::WireCommand::from(std::move(command)));
+  PushBatch batch;
+  batch.commands.reserve(unsent->size());
+  batch.seqs.reserve(unsent->size());
+  for (store::QueuedCommand& queued : *unsent) {
+    batch.commands.push_back(model::WireCommand::from(std::move(queued.command)));
+    batch.seqs.push_back(queued.seq);
+  }
   return batch;
 }
 
@@ -166,15 +191,18 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
   return apply_push_results(list, {}, results);
 }
 
-Expected<Unit, model::Error> apply_push_results(Tovlane& list, std::span<const model::WireCommand> sent,
+Expected<Unit, model::Error> apply_push_results(Tovlane& list, const PushBatch& sent,
                                                 const std::vector<PushResult>& results) {
+  const std::unordered_map<Uuid, Sent> by_id = sent_by_id(sent);
   std::vector<store::AppliedVersion> applied;
   std::vector<Uuid> dropped;
   for (const PushResult& result : results) {
     const bool usable = result.outcome == Outcome::Applied && result.version &&
                         *result.version >= 0;
     if (usable) {
-      applied.push_back({result.command_id, *result.version});
+      const auto command = by_id.find(result.command_id);
+      applied.push_back({result.command_id, *result.version,
+                         command == by_id.end() ? std::nullopt : command->second.seq});
     } else {
       dropped.push_back(result.command_id);
     }
@@ -192,7 +220,7 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list, std::span<const m
     // version or its target's row last changed. Looking them up by id keeps
     // each batch of a long queue from reading the whole queue; the
     // confirmed rows rule out most of them more cheaply still.
-    auto candidates = maybe_caught_up(store, sent, applied);
+    auto candidates = maybe_caught_up(store, by_id, applied);
     if (!candidates) return fail(std::move(candidates).error());
     return store.delete_if_confirmed(*candidates);
   });

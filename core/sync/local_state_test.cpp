@@ -291,8 +291,8 @@ TEST_F(LocalStateTest, AnAnswerGivenItsBatchDropsExactlyTheCaughtUpCommands) {
     ASSERT_TRUE(store()
                     .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
                     .ok());
-    std::vector<model::WireCommand> sent;
-    if (c.in_batch) sent.push_back({id, c.target, model::RetitleItem{"t"}});
+    const PushBatch sent = c.in_batch ? push_batch(list(), 100).value() : PushBatch{};
+    ASSERT_EQ(sent.commands.size(), c.in_batch ? 1u : 0u);
     ASSERT_TRUE(apply_push_results(list(), sent, {{id, Outcome::Applied, c.version, std::nullopt}}).ok());
     const bool queued = !pending().empty() && pending().back().id == id;
     EXPECT_EQ(!queued, c.dropped);
