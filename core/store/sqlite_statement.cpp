@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/store/sqlite_connection.h"
+#include "core/store/statement_cache.h"
 
 namespace tovlane::store {
 namespace {
@@ -37,19 +38,41 @@ Expected<Statement, model::Error> Statement::prepare(sqlite3* db, std::string_vi
   return Statement(db, statement);
 }
 
+Expected<Statement, model::Error> Statement::prepare(sqlite3* db, std::string_view sql,
+                                                   StatementCache& cache) {
+  if (sqlite3_stmt* kept = cache.take(db, sql)) return Statement(db, kept, &cache);
+  auto prepared = prepare(db, sql);
+  if (!prepared) return fail(std::move(prepared).error());
+  prepared->home_ = &cache;
+  return std::move(*prepared);
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
+    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)), home_(other.home_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(statement_);
+    release();
     db_ = other.db_;
     statement_ = std::exchange(other.statement_, nullptr);
+    home_ = other.home_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (statement_ == nullptr) return;
+  if (home_ == nullptr) {
+    sqlite3_finalize(statement_);
+  } else {
+    // Reset also ends the read a half-stepped query holds open.
+    reset();
+    home_->give_back(statement_);
+  }
+  statement_ = nullptr;
+}
 
 Expected<Unit, model::Error> Statement::check_bind(int result) const {
   if (result != SQLITE_OK) return fail(storage_error(db_));

@@ -14,10 +14,16 @@
 
 namespace tovlane::store {
 
+class StatementCache;
+
 class Statement {
  public:
   // Prepares the first statement of `sql` on `db`.
   static Expected<Statement, model::Error> prepare(sqlite3* db, std::string_view sql);
+  // The same, taken from `cache` when it keeps one, and given back to it
+  // reset (its bindings cleared) when it goes out of scope. The cache must
+  // outlive the statement.
+  static Expected<Statement, model::Error> prepare(sqlite3* db, std::string_view sql, StatementCache& cache);
 
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
@@ -49,11 +55,15 @@ class Statement {
   Expected<std::optional<std::int64_t>, model::Error> optional_int64(int column) const;
 
  private:
-  Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+  Statement(sqlite3* db, sqlite3_stmt* statement, StatementCache* home = nullptr)
+      : db_(db), statement_(statement), home_(home) {}
   Expected<Unit, model::Error> check_bind(int result) const;
+  // Finalises the statement, or gives it back to its cache.
+  void release();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;
+  StatementCache* home_ = nullptr;
 };
 
 }  // namespace tovlane::store

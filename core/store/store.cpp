@@ -36,7 +36,13 @@ Expected<Store, model::Error> Store::initialise(Connection connection,
 }
 
 Expected<Statement, model::Error> Store::prepare(std::string_view sql) {
-  return Statement::prepare(connection_.get(), sql);
+  return Statement::prepare(connection_.get(), sql, *statements_);
+}
+
+Expected<Unit, model::Error> Store::run(std::string_view sql) {
+  auto statement = prepare(sql);
+  if (!statement) return fail(std::move(statement).error());
+  return statement->run();
 }
 
 std::int64_t Store::writes() const {
@@ -61,6 +67,7 @@ Expected<Unit, model::Error> Store::closed_while(const std::function<void()>& wh
   if (file == nullptr || *file == '\0') return fail(model::Error::storage("the database has no file to open again"));
   const std::string path = file;
   const std::int64_t writes_so_far = writes();
+  statements_->clear();
   connection_.reset();
   while_closed();
   auto reopened = open_connection(path);
@@ -81,7 +88,7 @@ Expected<Unit, model::Error> Store::back_up(const std::string& path) {
 }
 
 Expected<Unit, model::Error> Store::begin_transaction() {
-  TOVLANE_TRY(execute_batch(connection_.get(), "BEGIN IMMEDIATE"));
+  TOVLANE_TRY(run("BEGIN IMMEDIATE"));
   in_transaction_ = true;
   writes_at_begin_ = writes();
   held_session_.reset();
@@ -98,11 +105,11 @@ Expected<std::int64_t, model::Error> Store::synchronous_level() {
 }
 
 Expected<Unit, model::Error> Store::set_synchronous_level(std::int64_t level) {
-  return execute_batch(connection_.get(), "PRAGMA synchronous = " + std::to_string(level));
+  return run("PRAGMA synchronous = " + std::to_string(level));
 }
 
 Expected<Unit, model::Error> Store::commit_transaction() {
-  auto committed = execute_batch(connection_.get(), "COMMIT");
+  auto committed = run("COMMIT");
   if (!committed) {
     // SQLite may leave the transaction open after a failed COMMIT (a busy
     // lock, a deferred constraint); later statements must not run inside it.

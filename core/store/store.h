@@ -25,6 +25,7 @@
 #include "core/store/session_changes.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_statement.h"
+#include "core/store/statement_cache.h"
 
 namespace tovlane::store {
 
@@ -44,6 +45,15 @@ struct WriteGeneration {
 struct AppliedVersion {
   Uuid id;
   std::int64_t version = 0;
+  // The command's seq as read with it, when known: its row is then found
+  // without the id's index (a seq that is not the id's changes nothing).
+  std::optional<std::int64_t> seq;
+};
+
+// A queued command with its seq, its place in the queue.
+struct QueuedCommand {
+  std::int64_t seq = 0;
+  model::PendingCommand command;
 };
 
 // PRAGMA synchronous = NORMAL: in WAL mode, commits reach the disk at the
@@ -154,6 +164,8 @@ class Store {
   Expected<Unit, model::Error> set_applied_versions(std::span<const AppliedVersion> versions);
   // The first `limit` commands without an applied version, oldest first.
   Expected<std::vector<model::PendingCommand>, model::Error> unsent_commands(std::size_t limit);
+  // The same, each with its seq.
+  Expected<std::vector<QueuedCommand>, model::Error> unsent_queue(std::size_t limit);
   // Deletes every command with an applied version that the confirmed row of
   // its target has reached (a command without such a row stays).
   Expected<Unit, model::Error> delete_confirmed_commands();
@@ -212,7 +224,8 @@ class Store {
   // The generation's `writes` alone, read without a statement.
   std::int64_t writes() const;
 
-  // A statement on the store's connection, for the row operations.
+  // A statement on the store's connection, for the row operations. It is
+  // prepared once and kept for the next use of the same SQL text.
   Expected<Statement, model::Error> prepare(std::string_view sql);
 
  private:
@@ -222,6 +235,8 @@ class Store {
   static Expected<Store, model::Error> initialise(Connection connection,
                                                   std::shared_ptr<CredentialStore> credentials);
 
+  // Runs one statement without parameters (see prepare).
+  Expected<Unit, model::Error> run(std::string_view sql);
   Expected<Unit, model::Error> begin_transaction();
   // PRAGMA synchronous: read, and set outside a transaction.
   Expected<std::int64_t, model::Error> synchronous_level();
@@ -241,6 +256,9 @@ class Store {
   Expected<std::optional<std::string>, model::Error> held_credentials();
 
   Connection connection_;
+  // After the connection, so that it is gone before the connection closes;
+  // held by pointer, as its statements point to it across moves of the store.
+  std::unique_ptr<StatementCache> statements_ = std::make_unique<StatementCache>();
   std::shared_ptr<CredentialStore> credentials_;
   std::shared_ptr<SessionChanges> session_changes_ = std::make_shared<SessionChanges>();
   bool in_transaction_ = false;

@@ -49,6 +49,15 @@ Expected<model::PendingCommand, model::Error> read_pending_row(const Statement& 
   return command;
 }
 
+// Column 6 is the seq, after the columns read_pending_row reads.
+Expected<QueuedCommand, model::Error> read_queued_row(const Statement& row) {
+  auto seq = row.int64(6);
+  if (!seq) return fail(std::move(seq).error());
+  auto command = read_pending_row(row);
+  if (!command) return fail(std::move(command).error());
+  return QueuedCommand{*seq, std::move(*command)};
+}
+
 }  // namespace
 
 Expected<Unit, model::Error> Store::insert_pending(const model::PendingCommand& command) {
@@ -80,13 +89,22 @@ Expected<std::vector<model::PendingCommand>, model::Error> Store::pending_comman
 }
 
 Expected<std::vector<model::PendingCommand>, model::Error> Store::unsent_commands(std::size_t limit) {
+  auto queue = unsent_queue(limit);
+  if (!queue) return fail(std::move(queue).error());
+  std::vector<model::PendingCommand> commands;
+  commands.reserve(queue->size());
+  for (QueuedCommand& queued : *queue) commands.push_back(std::move(queued.command));
+  return commands;
+}
+
+Expected<std::vector<QueuedCommand>, model::Error> Store::unsent_queue(std::size_t limit) {
   auto statement = prepare(
-      "SELECT id, target_kind, target_id, change, applied_version, queued_at "
+      "SELECT id, target_kind, target_id, change, applied_version, queued_at, seq "
       "FROM pending_commands WHERE applied_version IS NULL ORDER BY seq LIMIT ?1");
   if (!statement) return fail(std::move(statement).error());
   TOVLANE_TRY(statement->bind_int64(1, static_cast<std::int64_t>(
                                           std::min<std::size_t>(limit, INT64_MAX))));
-  return read_rows(*statement, read_pending_row);
+  return read_rows(*statement, read_queued_row);
 }
 
 namespace {
@@ -143,13 +161,26 @@ Expected<Unit, model::Error> Store::set_applied_version(const Uuid& id, std::int
 }
 
 Expected<Unit, model::Error> Store::set_applied_versions(std::span<const AppliedVersion> versions) {
-  auto statement = prepare("UPDATE pending_commands SET applied_version = ?2 WHERE id = ?1");
-  if (!statement) return fail(std::move(statement).error());
+  auto by_id = prepare("UPDATE pending_commands SET applied_version = ?2 WHERE id = ?1");
+  if (!by_id) return fail(std::move(by_id).error());
+  // The row found by its seq (the table's own key) skips a search of the
+  // id's index; the id is still compared, so a stale seq changes nothing.
+  auto by_seq = prepare("UPDATE pending_commands SET applied_version = ?2 WHERE seq = ?3 AND id = ?1");
+  if (!by_seq) return fail(std::move(by_seq).error());
   for (const AppliedVersion& applied : versions) {
-    statement->reset();
-    TOVLANE_TRY(statement->bind_text(1, applied.id.to_string()));
-    TOVLANE_TRY(statement->bind_int64(2, applied.version));
-    TOVLANE_TRY(statement->run());
+    const std::string id = applied.id.to_string();
+    if (applied.seq) {
+      by_seq->reset();
+      TOVLANE_TRY(by_seq->bind_text(1, id));
+      TOVLANE_TRY(by_seq->bind_int64(2, applied.version));
+      TOVLANE_TRY(by_seq->bind_int64(3, *applied.seq));
+      TOVLANE_TRY(by_seq->run());
+      if (sqlite3_changes64(connection_.get()) > 0) continue;
+    }
+    by_id->reset();
+    TOVLANE_TRY(by_id->bind_text(1, id));
+    TOVLANE_TRY(by_id->bind_int64(2, applied.version));
+    TOVLANE_TRY(by_id->run());
   }
   return Unit{};
 }

@@ -106,6 +106,40 @@ TEST_F(StorePending, KeepsQueueOrderAcrossDeletions) {
   EXPECT_EQ(ids, (std::vector<Uuid>{id(kFirst), id(kThird), id(kFourth), id(kSecond)}));
 }
 
+// A seq read with the queue finds the row without the id; it must never
+// mark another command, nor keep the command from being marked by its id.
+TEST_F(StorePending, AnAppliedVersionIsRecordedOnTheIdsCommandWhateverSeqComesWithIt) {
+  for (const char* command_id : {kFirst, kSecond, kThird}) {
+    ASSERT_TRUE(store().insert_pending(retitle(command_id)).ok());
+  }
+  const std::vector<QueuedCommand> queue = store().unsent_queue(10).value();
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[0].command, read_all()[0]);
+  EXPECT_LT(queue[0].seq, queue[1].seq);
+  EXPECT_LT(queue[1].seq, queue[2].seq);
+  const std::int64_t first = queue[0].seq, second = queue[1].seq, third = queue[2].seq;
+
+  using Versions = std::vector<std::optional<std::int64_t>>;
+  struct Case {
+    const char* name;
+    AppliedVersion applied;
+    Versions after;  // of the three commands, in queue order
+  };
+  const Case cases[] = {
+      {"its own seq", {id(kFirst), 7, first}, {7, std::nullopt, std::nullopt}},
+      {"another command's seq", {id(kFirst), 8, second}, {8, std::nullopt, std::nullopt}},
+      {"no seq", {id(kSecond), 9, std::nullopt}, {8, 9, std::nullopt}},
+      {"an id not queued", {id(kFourth), 10, third}, {8, 9, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(store().set_applied_versions(std::span(&c.applied, 1)).ok());
+    Versions versions;
+    for (const PendingCommand& command : read_all()) versions.push_back(command.applied_version);
+    EXPECT_EQ(versions, c.after);
+  }
+}
+
 TEST_F(StorePending, DeletingAnIdThatIsNotQueuedSucceeds) {
   ASSERT_TRUE(store().insert_pending(retitle(kFirst)).ok());
   EXPECT_TRUE(store().delete_pending(id(kSecond)).ok());

@@ -1,5 +1,7 @@
 #include "core/sync/local_state.h"
 
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/model/ordering.h"
@@ -108,6 +110,48 @@ Done write_preferences(store::Store& store, const PulledPreferences& pulled) {
   return statement->run();
 }
 
+// What the batch tells of a command: its target and its seq.
+struct Sent {
+  const model::CommandTarget* target;
+  std::optional<std::int64_t> seq;
+};
+
+std::unordered_map<Uuid, Sent> sent_by_id(const PushBatch& batch) {
+  std::unordered_map<Uuid, Sent> sent;
+  sent.reserve(batch.commands.size());
+  for (std::size_t i = 0; i < batch.commands.size(); ++i) {
+    const std::optional<std::int64_t> seq =
+        i < batch.seqs.size() ? std::optional(batch.seqs[i]) : std::nullopt;
+    sent.emplace(batch.commands[i].id, Sent{&batch.commands[i].target, seq});
+  }
+  return sent;
+}
+
+// The applied commands that may have been caught up: those whose target's
+// confirmed row has reached their (last) version, and every one whose
+// target the batch does not tell. A nil target id is what the store reads
+// for a stored id that is no UUID, which only the database can compare.
+Expected<std::vector<Uuid>, model::Error> maybe_caught_up(store::Store& store,
+                                                          const std::unordered_map<Uuid, Sent>& sent,
+                                                          std::span<const store::AppliedVersion> applied) {
+  std::unordered_map<Uuid, std::int64_t> last_version;
+  for (const store::AppliedVersion& version : applied) last_version[version.id] = version.version;
+  std::vector<Uuid> candidates;
+  for (const auto& [id, version] : last_version) {
+    const auto command = sent.find(id);
+    const bool told = command != sent.end() &&
+                      (command->second.target->kind() == model::CommandTarget::Kind::Preferences ||
+                       command->second.target->id() != Uuid::nil());
+    if (told) {
+      auto confirmed = store.confirmed_version(*command->second.target);
+      if (!confirmed) return fail(std::move(confirmed).error());
+      if (!*confirmed || **confirmed < version) continue;
+    }
+    candidates.push_back(id);
+  }
+  return candidates;
+}
+
 Done raise_cursor(store::Store& store, std::int64_t cursor) {
   auto statement = store.prepare(
       "INSERT INTO sync_state (key, value) VALUES (?1, ?2) "
@@ -122,31 +166,46 @@ Done raise_cursor(store::Store& store, std::int64_t cursor) {
 
 Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane& list,
                                                                         std::size_t limit) {
+  auto batch = push_batch(list, limit);
+  if (!batch) return fail(std::move(batch).error());
+  return std::move(batch->commands);
+}
+
+Expected<PushBatch, model::Error> push_batch(Tovlane& list, std::size_t limit) {
   // Selected in SQL: reading the whole queue for each batch of a long queue
   // would make a push quadratic in its length.
-  auto unsent = list.store().unsent_commands(limit);
+  auto unsent = list.store().unsent_queue(limit);
   if (!unsent) return fail(std::move(unsent).error());
-  std::vector<model::WireCommand> batch;
-  batch.reserve(unsent->size());
-  for (model::PendingCommand& command : *unsent) batch.push_back(model::WireCommand::from(std::move(command)));
+  PushBatch batch;
+  batch.commands.reserve(unsent->size());
+  batch.seqs.reserve(unsent->size());
+  for (store::QueuedCommand& queued : *unsent) {
+    batch.commands.push_back(model::WireCommand::from(std::move(queued.command)));
+    batch.seqs.push_back(queued.seq);
+  }
   return batch;
 }
 
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,
                                                 const std::vector<PushResult>& results) {
+  return apply_push_results(list, {}, results);
+}
+
+Expected<Unit, model::Error> apply_push_results(Tovlane& list, const PushBatch& sent,
+                                                const std::vector<PushResult>& results) {
+  const std::unordered_map<Uuid, Sent> by_id = sent_by_id(sent);
   std::vector<store::AppliedVersion> applied;
   std::vector<Uuid> dropped;
-  std::vector<Uuid> answered;
-  answered.reserve(results.size());
   for (const PushResult& result : results) {
     const bool usable = result.outcome == Outcome::Applied && result.version &&
                         *result.version >= 0;
     if (usable) {
-      applied.push_back({result.command_id, *result.version});
+      const auto command = by_id.find(result.command_id);
+      applied.push_back({result.command_id, *result.version,
+                         command == by_id.end() ? std::nullopt : command->second.seq});
     } else {
       dropped.push_back(result.command_id);
     }
-    answered.push_back(result.command_id);
   }
   // Not waiting for the disk at each batch's commit: answers lost to a
   // power cut leave their commands unsent, and the server answers a command
@@ -159,8 +218,11 @@ Expected<Unit, model::Error> apply_push_results(Tovlane& list,
     // No confirmed row changes here, so only the commands just marked can
     // have been caught up with: every earlier one was checked when its own
     // version or its target's row last changed. Looking them up by id keeps
-    // each batch of a long queue from reading the whole queue.
-    return store.delete_if_confirmed(answered);
+    // each batch of a long queue from reading the whole queue; the
+    // confirmed rows rule out most of them more cheaply still.
+    auto candidates = maybe_caught_up(store, by_id, applied);
+    if (!candidates) return fail(std::move(candidates).error());
+    return store.delete_if_confirmed(*candidates);
   });
 }
 
@@ -170,6 +232,11 @@ Expected<Unit, model::Error> apply_pull(Tovlane& list, const PullPage& page) {
     for (const PulledContext& context : page.contexts) TOVLANE_TRY(write_context(store, context));
     if (page.preferences) TOVLANE_TRY(write_preferences(store, *page.preferences));
     TOVLANE_TRY(raise_cursor(store, page.cursor));
+    // A page without records moved no confirmed version, so it caught up no
+    // command (each was checked when its applied version or its target's row
+    // last changed); the drop reads the whole queue, which for a long queue
+    // costs more than the rest of the push.
+    if (page.items.empty() && page.contexts.empty() && !page.preferences) return Unit{};
     return drop_confirmed_commands(store);
   });
 }

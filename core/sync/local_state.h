@@ -24,10 +24,24 @@ namespace tovlane::sync {
 Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane& list,
                                                                         std::size_t limit);
 
+// The same, with the seq of each command's row, by which its answer is
+// recorded. `seqs[i]` is the seq of `commands[i]`.
+struct PushBatch {
+  std::vector<model::WireCommand> commands;
+  std::vector<std::int64_t> seqs;
+};
+Expected<PushBatch, model::Error> push_batch(Tovlane& list, std::size_t limit);
+
 // Records an answer to a push: an applied command keeps its version until
 // the server's record arrives; a rejected one, or one applied without a
 // usable version, is dropped. Ids that are not queued change nothing.
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,
+                                                const std::vector<PushResult>& results);
+// The same, given the batch the results answer: its commands' rows are
+// found by their seqs, and only a command whose target's confirmed row has
+// reached its version is looked up again to be dropped (an answered id
+// outside `sent` always is).
+Expected<Unit, model::Error> apply_push_results(Tovlane& list, const PushBatch& sent,
                                                 const std::vector<PushResult>& results);
 
 // Writes a page into the confirmed tables (a record only replaces an older

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,82 @@ TEST_F(LocalStateTest, AnAppliedCommandIsDroppedOnceItsRecordCatchesUp) {
   queue(101, 1);
   apply(std::vector<PushResult>{{id_of(101), Outcome::Applied, 7, std::nullopt}});
   EXPECT_EQ(pending_count(), 0u);
+}
+
+TEST_F(LocalStateTest, EachKindOfPulledRecordCatchesUpTheCommandsOnItsTarget) {
+  struct Case {
+    const char* name;
+    model::CommandTarget target;
+    std::function<void(PullPage&)> carry;  // puts the target's row at version 7 on the page
+  };
+  const Case cases[] = {
+      {"item", model::CommandTarget::item(kItem), [](PullPage& page) { page.items = {pulled_item(7)}; }},
+      {"context", model::CommandTarget::context(kContext),
+       [](PullPage& page) { page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}}; }},
+      {"preferences", model::CommandTarget::preferences(),
+       [](PullPage& page) {
+         page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
+       }},
+  };
+  int next_id = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uuid id = id_of(next_id++);
+    ASSERT_TRUE(store()
+                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
+                    .ok());
+    apply(std::vector<PushResult>{{id, Outcome::Applied, 7, std::nullopt}});
+    apply(page_of({}));
+    EXPECT_EQ(pending_count(), 1u) << "a page without records";
+    PullPage page = page_of({});
+    c.carry(page);
+    apply(page);
+    EXPECT_EQ(pending_count(), 0u);
+  }
+}
+
+// Pushes given the batch they answer look up only commands whose confirmed
+// row has caught up: each case must still end as the row says.
+TEST_F(LocalStateTest, AnAnswerGivenItsBatchDropsExactlyTheCaughtUpCommands) {
+  apply(page_of({pulled_item(7)}));
+  PullPage page = page_of({});
+  page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}};
+  page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
+  apply(page);
+  const Uuid kUnconfirmed = id_of(3);
+
+  struct Case {
+    const char* name;
+    model::CommandTarget target;
+    std::int64_t version;
+    bool in_batch;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"item reached", model::CommandTarget::item(kItem), 7, true, true},
+      {"item older", model::CommandTarget::item(kItem), 8, true, false},
+      {"context reached", model::CommandTarget::context(kContext), 6, true, true},
+      {"context older", model::CommandTarget::context(kContext), 9, true, false},
+      {"preferences reached", model::CommandTarget::preferences(), 7, true, true},
+      {"preferences older", model::CommandTarget::preferences(), 8, true, false},
+      {"no confirmed row", model::CommandTarget::item(kUnconfirmed), 1, true, false},
+      {"outside the batch, reached", model::CommandTarget::item(kItem), 7, false, true},
+      {"outside the batch, older", model::CommandTarget::item(kItem), 8, false, false},
+  };
+  int next_id = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uuid id = id_of(next_id++);
+    ASSERT_TRUE(store()
+                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
+                    .ok());
+    const PushBatch sent = c.in_batch ? push_batch(list(), 100).value() : PushBatch{};
+    ASSERT_EQ(sent.commands.size(), c.in_batch ? 1u : 0u);
+    ASSERT_TRUE(apply_push_results(list(), sent, {{id, Outcome::Applied, c.version, std::nullopt}}).ok());
+    const bool queued = !pending().empty() && pending().back().id == id;
+    EXPECT_EQ(!queued, c.dropped);
+    if (queued) ASSERT_TRUE(store().delete_pending(id).ok());
+  }
 }
 
 TEST_F(LocalStateTest, ABatchIsTheFirstUnsentCommandsInOrder) {

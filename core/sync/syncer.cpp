@@ -86,23 +86,24 @@ SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
   std::size_t pushed = 0;
   for (;;) {
     auto batch = under_list(list, [](Tovlane& facade) {
-      return sync::commands_to_push(facade, syncer::kBatchSize);
+      return sync::push_batch(facade, syncer::kBatchSize);
     });
     if (!batch) return fail(std::move(batch).error());
-    if (batch->empty()) return pushed;
+    const std::vector<model::WireCommand>& commands = batch->commands;
+    if (commands.empty()) return pushed;
     auto results = with_token<std::vector<sync::PushResult>>(
-        list, [&](const std::string& token) { return server_.push(token, *batch); });
+        list, [&](const std::string& token) { return server_.push(token, commands); });
     if (!results) return fail(std::move(results).error());
     auto applied = under_list(list, [&](Tovlane& facade) {
-      return sync::apply_push_results(facade, *results);
+      return sync::apply_push_results(facade, *batch, *results);
     });
     if (!applied) return fail(std::move(applied).error());
     pushed += results->size();
-    if (results->size() < batch->size()) return pushed;
+    if (results->size() < commands.size()) return pushed;
     // An answer that names none of the batch changed nothing: asking again
     // would send the same batch for ever.
     std::unordered_set<Uuid> sent;
-    for (const model::WireCommand& command : *batch) sent.insert(command.id);
+    for (const model::WireCommand& command : commands) sent.insert(command.id);
     const bool changed = std::any_of(results->begin(), results->end(), [&](const auto& result) {
       return sent.contains(result.command_id);
     });
