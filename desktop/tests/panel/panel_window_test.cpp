@@ -910,9 +910,16 @@ TEST_F(CloseRequestUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnE
                                 return r && r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;)");
     return field.is_array();
   }, kPatience)) << "no add field";
+  // A hand clicks the field once it is seen: the page lays it out before the
+  // window's outline, read from what the page drew, takes it in.
+  const int field_x = field[0].get<int>();
+  const int field_y = field[1].get<int>();
+  ASSERT_TRUE(spin_until([&] { return testing::x_shape_of(host->window("main")).contains(field_x, field_y); },
+                         kPatience))
+      << "the add field is never drawn";
   const Seen before = seen(panel());
-  run("xdotool mousemove " + std::to_string(before.x + field[0].get<int>()) + " " +
-      std::to_string(before.y + field[1].get<int>()) + " click 1");
+  run("xdotool mousemove " + std::to_string(before.x + field_x) + " " + std::to_string(before.y + field_y) +
+      " click 1");
   ASSERT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
 
   run("xdotool key alt+F4");
