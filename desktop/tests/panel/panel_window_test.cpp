@@ -1142,6 +1142,11 @@ class PanelEditingUnderOpenbox : public PointerUnderOpenbox {
       const r = e.getBoundingClientRect();
       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];)");
     ASSERT_TRUE(box.is_array()) << element << ": " << page_text();
+    // As a hand does, once it is seen: the window's outline, read from what
+    // the page drew, may not take in what the page has just laid out.
+    ASSERT_TRUE(spin_until([&] {
+      return testing::x_shape_of(host->window("main")).contains(box[0].get<int>(), box[1].get<int>());
+    }, kPatience)) << element << " is never drawn";
     gint x = 0;
     gint y = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &x, &y);
