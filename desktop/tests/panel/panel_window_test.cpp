@@ -519,6 +519,10 @@ class PointerUnderOpenbox : public PanelUnderOpenbox {
     ASSERT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "glance"}, {"rows", 0}}); }, kPatience));
     set_mode("glance", 3, 1, false);
     ASSERT_TRUE(shows({910, 10, 360, 202, true}));
+    // The hand presses once it sees the glance: until the page has drawn it,
+    // the window's outline may still be the dot's.
+    ASSERT_TRUE(spin_until([&] { return testing::x_shape_of(host->window("main")).contains(20, 20); }, kPatience))
+        << "the glance is never drawn under the hand";
     bool taken = false;
     const gulong watch = g_signal_connect(
         host->window("main"), "leave-notify-event",

@@ -192,7 +192,19 @@ class WalkThrough : public ::testing::Test {
                                            environment_with({"XDG_DATA_HOME=" + (session->root / "data").string()}),
                                            session->root / "app");
     ASSERT_TRUE(spin_until([&] { return (session->panel = panel_of(session->app->pid())) != 0; }, kPatience))
-        << "the panel never showed: " << errors();
+        << "the panel never showed: " << errors() << "\nthe app's windows:" << windows_of(session->app->pid());
+  }
+
+  // Each window of the process: its name, type, map state and geometry.
+  static std::string windows_of(pid_t pid) {
+    std::istringstream found(run("xdotool search --all --pid " + std::to_string(pid) + " ''"));
+    std::string all;
+    for (std::string id; std::getline(found, id);)
+      if (!id.empty())
+        all += "\n  " + id + ": " +
+               run("xwininfo -id " + id + " | grep -E 'xwininfo|Absolute|Width|Height|Map State' | tr -s ' \n' ' '") +
+               run("xprop -id " + id + " _NET_WM_WINDOW_TYPE | tr -d '\n'");
+    return all;
   }
 
   // The app's panel: its shown utility window named "Tovlane" (its tooltips
