@@ -209,6 +209,34 @@ describe("closing", () => {
     expect(wheel.bridge.argsOf("close_wheel")).toEqual([{ refocus: false }]);
   });
 
+  // The page lives as long as the app: whatever an opening adds must go
+  // with its closing.
+  test("openings and closings leave one listener for each event, host and window alike", async () => {
+    const windowListeners = new Map();
+    const count = (type, step) => windowListeners.set(type, (windowListeners.get(type) ?? 0) + step);
+    const add = window.addEventListener.bind(window);
+    const remove = window.removeEventListener.bind(window);
+    vi.spyOn(window, "addEventListener").mockImplementation((type, ...rest) => {
+      count(type, 1);
+      add(type, ...rest);
+    });
+    vi.spyOn(window, "removeEventListener").mockImplementation((type, ...rest) => {
+      count(type, -1);
+      remove(type, ...rest);
+    });
+    const wheel = mount();
+    for (const closing of ["wheel-pointer-at", "wheel-focus", "wheel-pointer-at", "wheel-focus"]) {
+      await wheel.open();
+      expect(wheel.buttons()).toHaveLength(7);
+      wheel.bridge.fire(closing, closing === "wheel-focus" ? false : null);
+      await wheel.settle();
+      expect(wheel.buttons()).toHaveLength(0);
+    }
+    for (const name of ["wheel-open", "wheel-pointer-at", "wheel-focus", "items-changed"])
+      expect(wheel.bridge.listening(name), name).toBe(1);
+    expect(Object.fromEntries(windowListeners)).toEqual({ keydown: 1, mousemove: 1 });
+  });
+
   test("a failing drawing closes the wheel with refocus, and the next opening draws again", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const wheel = mount({ page: <WheelRoot /> });
