@@ -55,8 +55,14 @@ async function openWheel(id, centre = DOWN, wheel) {
 
 const entries = (wheel) => wheel.locator("button[data-entry]");
 // Waits until the page draws nothing (it clears its drawing before it asks
-// the host to hide the window, but React draws a moment later).
-const drawsNothing = (wheel) => wheel.waitForFunction(() => document.getElementById("root").innerHTML === "");
+// the host to hide the window, but React draws a moment later). A closed
+// wheel keeps its ring laid out, hidden.
+const drawsNothing = (wheel) =>
+  wheel.waitForFunction(() =>
+    [...document.getElementById("root").querySelectorAll("*")].every(
+      (element) => getComputedStyle(element).visibility === "hidden",
+    ),
+  );
 const clickToward = (wheel, position, distance, centre) => {
   const { x, y } = toward(position, distance, centre);
   return wheel.mouse.click(x, y);

@@ -46,6 +46,8 @@ export function installFakeBridge({ answer } = {}) {
     unsubscribed,
     // Calls of one command, as their argument objects.
     argsOf: (name) => calls.filter(([called]) => called === name).map(([, args]) => args),
+    // How many handlers of the page listen to a host event now.
+    listening: (name) => handlers.get(name)?.size ?? 0,
     // Delivers a host event to every listener of the page, as the host does.
     fire: (name, payload = null) =>
       act(() => {

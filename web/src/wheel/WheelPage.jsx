@@ -1,6 +1,6 @@
 // The wheel page: a half ring of quick actions for one item of the panel,
 // shown when the host opens the wheel and gone again once an action ends.
-import { useCallback, useEffect, useRef, useState } from "../lib/react_hooks.js";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "../lib/react_hooks.js";
 import { nextAction } from "../lib/actions.js";
 import { closeWheel as sendCloseWheel, completeItem, setActionDone, snapshot as readSnapshot } from "../lib/commands.js";
 import { emitItemCompleted, listen } from "../lib/events.js";
@@ -17,6 +17,16 @@ import { WheelRing } from "./WheelRing.jsx";
 const CLOSED = Object.freeze({ opened: null, subPanel: null, confirmed: false });
 
 const ignore = () => {};
+
+// The buttons' opening animation again, for a ring that was kept hidden.
+function replayAnimations(element) {
+  for (const button of element?.querySelectorAll(".wheel-pop") ?? []) {
+    for (const animation of button.getAnimations?.() ?? []) {
+      animation.cancel();
+      animation.play();
+    }
+  }
+}
 
 // The entries that run a command at once; each resolves once it succeeded.
 const COMMANDS = {
@@ -99,6 +109,12 @@ export function WheelPage() {
     };
   }, [open, close]);
 
+  // The ring last drawn stays laid out, hidden, while the wheel is closed:
+  // WebKit keeps memory for every new set of the ring's buttons it lays
+  // out (about 100 KB an opening, never given back), so the buttons are
+  // laid out once and only hidden and shown.
+  const keptRing = useRef(null);
+  const surface = useRef(null);
   const { opened, subPanel, confirmed } = view;
   const item = opened ? snapshot.items.find((entry) => entry.id === opened.itemId) : undefined;
   const centre = opened ? { x: opened.x, y: opened.y } : null;
@@ -114,7 +130,19 @@ export function WheelPage() {
     if (opened && confirmed && !item) close(true);
   });
 
-  if (!opened || !item) return null;
+  useLayoutEffect(() => {
+    if (opened) replayAnimations(surface.current);
+  }, [opened]);
+
+  if (!opened || !item) {
+    if (keptRing.current === null) return null;
+    return (
+      <div ref={surface} className="invisible fixed inset-0">
+        <WheelRing {...keptRing.current} pointed={null} />
+      </div>
+    );
+  }
+  keptRing.current = { centre, up: opened.up, item };
 
   const activate = (position) => {
     if (!isAvailable(position, item) || running.current === opened) return;
@@ -150,7 +178,7 @@ export function WheelPage() {
 
   const pointed = !subPanel && lastPointer ? pointedEntry(lastPointer, centre, opened.up) : null;
   return (
-    <div className="fixed inset-0" onClick={onClick}>
+    <div ref={surface} className="fixed inset-0" onClick={onClick}>
       {subPanel ? (
         <SubPanel kind={subPanel} item={item} centre={centre} up={opened.up} finish={finishFor(opened)} />
       ) : (

@@ -31,14 +31,16 @@ function mount({ items = [item()], fails = {}, page = <WheelPage /> } = {}) {
     bridge.fire("wheel-open", payload);
     await settle();
   };
-  const buttons = () => [...view.container.querySelectorAll("button[data-entry]")];
+  // What the page draws: a closed wheel keeps its ring laid out, hidden.
+  const shown = () => view.container.querySelector(":scope > div:not(.invisible)");
+  const buttons = () => [...(shown()?.querySelectorAll("button[data-entry]") ?? [])];
   const button = (label) => view.container.querySelector(`[aria-label="${label}"]`);
   const clickAt = async (x, y, detail = 1) => {
     const surface = view.container.firstElementChild;
     act(() => surface.dispatchEvent(new MouseEvent("click", { bubbles: true, clientX: x, clientY: y, detail })));
     await settle();
   };
-  return { host, bridge, view, settle, open, buttons, button, clickAt };
+  return { host, bridge, view, settle, open, shown, buttons, button, clickAt };
 }
 
 // Enter in a field, as the keyboard sends it.
@@ -125,7 +127,7 @@ describe("an item that is no longer in the snapshot", () => {
     wheel.host.items = [];
     wheel.bridge.fire("items-changed");
     await wheel.settle();
-    expect(wheel.view.container.innerHTML).toBe("");
+    expect(wheel.shown()).toBeNull();
     expect(wheel.bridge.argsOf("close_wheel")).toEqual([{ refocus: true }]);
   });
 
@@ -195,7 +197,7 @@ describe("closing", () => {
     await wheel.open();
     window.__TOVLANE__.invoke = vi.fn(() => new Promise(() => {}));
     act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
-    expect(wheel.view.container.innerHTML).toBe("");
+    expect(wheel.shown()).toBeNull();
     expect(window.__TOVLANE__.invoke).toHaveBeenCalledWith("close_wheel", { refocus: true });
   });
 
@@ -207,6 +209,51 @@ describe("closing", () => {
     wheel.bridge.fire("wheel-focus", false);
     expect(wheel.buttons()).toHaveLength(0);
     expect(wheel.bridge.argsOf("close_wheel")).toEqual([{ refocus: false }]);
+  });
+
+  // WebKit keeps memory for every new set of buttons it lays out: the ring
+  // must not be made anew for each opening.
+  test("a closed wheel keeps its ring hidden, and the next opening shows the same buttons", async () => {
+    const wheel = mount();
+    await wheel.open();
+    const first = wheel.buttons();
+    wheel.bridge.fire("wheel-pointer-at", null);
+    await wheel.settle();
+    expect(wheel.shown()).toBeNull();
+    expect(first.every((button) => button.isConnected && button.closest(".invisible") !== null)).toBe(true);
+    expect(wheel.view.container.querySelector('[role="status"]')).toBeNull();
+    await wheel.open({ ...OPENED, x: 170 });
+    const again = wheel.buttons();
+    expect(again).toHaveLength(7);
+    expect(again.every((button, position) => button === first[position])).toBe(true);
+  });
+
+  // The page lives as long as the app: whatever an opening adds must go
+  // with its closing.
+  test("openings and closings leave one listener for each event, host and window alike", async () => {
+    const windowListeners = new Map();
+    const count = (type, step) => windowListeners.set(type, (windowListeners.get(type) ?? 0) + step);
+    const add = window.addEventListener.bind(window);
+    const remove = window.removeEventListener.bind(window);
+    vi.spyOn(window, "addEventListener").mockImplementation((type, ...rest) => {
+      count(type, 1);
+      add(type, ...rest);
+    });
+    vi.spyOn(window, "removeEventListener").mockImplementation((type, ...rest) => {
+      count(type, -1);
+      remove(type, ...rest);
+    });
+    const wheel = mount();
+    for (const closing of ["wheel-pointer-at", "wheel-focus", "wheel-pointer-at", "wheel-focus"]) {
+      await wheel.open();
+      expect(wheel.buttons()).toHaveLength(7);
+      wheel.bridge.fire(closing, closing === "wheel-focus" ? false : null);
+      await wheel.settle();
+      expect(wheel.buttons()).toHaveLength(0);
+    }
+    for (const name of ["wheel-open", "wheel-pointer-at", "wheel-focus", "items-changed"])
+      expect(wheel.bridge.listening(name), name).toBe(1);
+    expect(Object.fromEntries(windowListeners)).toEqual({ keydown: 1, mousemove: 1 });
   });
 
   test("a failing drawing closes the wheel with refocus, and the next opening draws again", async () => {
