@@ -32,6 +32,14 @@ PulledItem pulled_item(std::int64_t version, std::string title = "Pulled") {
   return item;
 }
 
+PulledContext pulled_context(std::int64_t version) {
+  return PulledContext{kContext, "c", "blue", {}, 30, false, version, 0};
+}
+
+PulledPreferences pulled_preferences(std::int64_t version) {
+  return PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, version, 0};
+}
+
 PullPage page_of(std::vector<PulledItem> items, std::int64_t cursor = 10) {
   PullPage page;
   page.items = std::move(items);
@@ -66,6 +74,10 @@ class LocalStateTest : public testing::FacadeTest {
   std::string item_column(const std::string& column) {
     return value("SELECT " + column + " FROM confirmed_items WHERE id = '" + kItem.to_string() +
                  "'");
+  }
+  // Queues one retitle of `target` with the id `id`.
+  void queue_on(const Uuid& id, const model::CommandTarget& target) {
+    ASSERT_TRUE(store().insert_pending({id, target, model::RetitleItem{"t"}, std::nullopt, clock_->now()}).ok());
   }
   // Queues `count` retitles of kItem with ids from `first`, as the facade records them.
   void queue(int first, int count) {
@@ -233,19 +245,15 @@ TEST_F(LocalStateTest, EachKindOfPulledRecordCatchesUpTheCommandsOnItsTarget) {
   const Case cases[] = {
       {"item", model::CommandTarget::item(kItem), [](PullPage& page) { page.items = {pulled_item(7)}; }},
       {"context", model::CommandTarget::context(kContext),
-       [](PullPage& page) { page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}}; }},
+       [](PullPage& page) { page.contexts = {pulled_context(7)}; }},
       {"preferences", model::CommandTarget::preferences(),
-       [](PullPage& page) {
-         page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
-       }},
+       [](PullPage& page) { page.preferences = pulled_preferences(7); }},
   };
   int next_id = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Uuid id = id_of(next_id++);
-    ASSERT_TRUE(store()
-                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
-                    .ok());
+    ASSERT_NO_FATAL_FAILURE(queue_on(id, c.target));
     apply(std::vector<PushResult>{{id, Outcome::Applied, 7, std::nullopt}});
     apply(page_of({}));
     EXPECT_EQ(pending_count(), 1u) << "a page without records";
@@ -261,8 +269,8 @@ TEST_F(LocalStateTest, EachKindOfPulledRecordCatchesUpTheCommandsOnItsTarget) {
 TEST_F(LocalStateTest, AnAnswerGivenItsBatchDropsExactlyTheCaughtUpCommands) {
   apply(page_of({pulled_item(7)}));
   PullPage page = page_of({});
-  page.contexts = {PulledContext{kContext, "c", "blue", {}, 30, false, 7, 0}};
-  page.preferences = PulledPreferences{"Home", "orange", std::nullopt, 10, true, std::nullopt, 7, 0};
+  page.contexts = {pulled_context(7)};
+  page.preferences = pulled_preferences(7);
   apply(page);
   const Uuid kUnconfirmed = id_of(3);
 
@@ -288,9 +296,7 @@ TEST_F(LocalStateTest, AnAnswerGivenItsBatchDropsExactlyTheCaughtUpCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Uuid id = id_of(next_id++);
-    ASSERT_TRUE(store()
-                    .insert_pending({id, c.target, model::RetitleItem{"t"}, std::nullopt, clock_->now()})
-                    .ok());
+    ASSERT_NO_FATAL_FAILURE(queue_on(id, c.target));
     const PushBatch sent = c.in_batch ? push_batch(list(), 100).value() : PushBatch{};
     ASSERT_EQ(sent.commands.size(), c.in_batch ? 1u : 0u);
     ASSERT_TRUE(apply_push_results(list(), sent, {{id, Outcome::Applied, c.version, std::nullopt}}).ok());
