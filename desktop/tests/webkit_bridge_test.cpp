@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ class WebKitBridge : public testing::GtkAppTest {
     ASSERT_NO_FATAL_FAILURE(start_app(
         WebViewHost::Options{embedded_pages(), kSecurityPolicy,
                              [this](const std::string& url) { opened_outside.push_back(url); },
-                             refuse_foreign_navigation()},
+                             refuse_foreign_navigation(), load_patience()},
         process_environment()));
     commands.add("echo", Runs::main, [this](App&, const Call& call) -> CommandResult {
       ++echo_calls;
@@ -58,6 +59,7 @@ class WebKitBridge : public testing::GtkAppTest {
   }
 
   virtual bool refuse_foreign_navigation() const { return true; }
+  virtual std::chrono::milliseconds load_patience() const { return WebViewHost::Options{}.load_patience; }
 
   WebKitWebView* open_page(const std::string& page, bool visible = false) {
     WindowSpec spec;
@@ -76,8 +78,8 @@ class WebKitBridge : public testing::GtkAppTest {
   std::vector<std::string> opened_outside;
 };
 
-// The names of the processes under this one (the web engine's helpers).
-std::multiset<std::string> descendant_names() {
+// The processes under this one (the web engine's helpers), by id, with their names.
+std::map<int, std::string> descendants() {
   std::map<int, int> parent_of;
   std::map<int, std::string> name_of;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -97,14 +99,29 @@ std::multiset<std::string> descendant_names() {
     grew = false;
     for (const auto& [pid, parent] : parent_of) grew |= tree.count(parent) > 0 && tree.insert(pid).second;
   }
+  tree.erase(static_cast<int>(getpid()));
+  std::map<int, std::string> found;
+  for (int pid : tree) found[pid] = name_of[pid];
+  return found;
+}
+
+std::multiset<std::string> descendant_names() {
   std::multiset<std::string> names;
-  for (int pid : tree) names.insert(name_of[pid]);
+  for (const auto& [pid, name] : descendants()) names.insert(name);
   return names;
+}
+
+// The web processes under this one (their names are cut to 15 letters).
+std::set<int> web_processes() {
+  std::set<int> pids;
+  for (const auto& [pid, name] : descendants())
+    if (name == "WebKitWebProces") pids.insert(pid);
+  return pids;
 }
 
 TEST_F(WebKitBridge, TheThreePagesShareOneWebProcess) {
   for (const std::string& page : kPages) open_page(page);
-  EXPECT_EQ(descendant_names().count("WebKitWebProces"), 1u);
+  EXPECT_EQ(web_processes().size(), 1u);
   // Each page still answers as its own window.
   for (const std::string& page : kPages) {
     nlohmann::json reply = run_script(host->view(page), R"(return await window.__TOVLANE__.invoke("echo", {});)");
@@ -258,6 +275,54 @@ TEST_F(WebKitBridge, OpenSettingsGivesOneWindowAndANewOneAfterItIsClosed) {
     auto size = windows->inner_size("settings");
     return size.ok() && *size == PhysicalSize{560, 720};
   }));
+}
+
+
+// Every page shares the one web process: when it goes, each page loads again
+// in a new one and answers as before.
+TEST_F(WebKitBridge, PagesWhoseWebProcessDiedLoadAgain) {
+  for (const std::string& page : kPages) open_page(page);
+  const std::set<int> before = web_processes();
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(::kill(*before.begin(), SIGKILL), 0);
+  ASSERT_TRUE(spin_until([&] {
+    const std::set<int> now = web_processes();
+    return now.size() == 1 && now != before;
+  })) << "no new web process";
+  for (const std::string& page : kPages) {
+    ASSERT_TRUE(wait_for_bridge(host->view(page))) << page;
+    nlohmann::json reply = run_script(host->view(page), R"(return await window.__TOVLANE__.invoke("echo", {});)");
+    EXPECT_EQ(reply["window"], page);
+  }
+}
+
+class StalledLoadBridge : public WebKitBridge {
+ protected:
+  std::chrono::milliseconds load_patience() const override { return std::chrono::seconds(3); }
+};
+
+// A page that goes to a web process that stopped answering (as one that
+// vanished without WebKit noticing) ends that process, and every page loads
+// again in a new one.
+TEST_F(StalledLoadBridge, APageLoadingInAStalledProcessStartsItAgain) {
+  open_page("index.html");
+  const std::set<int> before = web_processes();
+  ASSERT_EQ(before.size(), 1u);
+  const int stalled = *before.begin();
+  ASSERT_EQ(::kill(stalled, SIGSTOP), 0);
+  WindowSpec spec;
+  spec.label = spec.page = spec.title = "wheel.html";
+  spec.inner_size = {400, 300};
+  ASSERT_TRUE(windows->create_window(spec).ok());
+  const bool loaded = wait_for_bridge(host->view("wheel.html"));
+  ::kill(stalled, SIGKILL);  // whatever became of it
+  ASSERT_TRUE(loaded) << "the page never loaded";
+  EXPECT_EQ(web_processes().count(stalled), 0u);
+  for (const std::string page : {"index.html", "wheel.html"}) {
+    ASSERT_TRUE(wait_for_bridge(host->view(page))) << page;
+    nlohmann::json reply = run_script(host->view(page), R"(return await window.__TOVLANE__.invoke("echo", {});)");
+    EXPECT_EQ(reply["window"], page);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "desktop/framework/bridge_script.h"
 #include "desktop/framework/gtk/drop_point.h"
 #include "desktop/framework/gtk/page_context_menu.h"
+#include "desktop/framework/gtk/page_recovery.h"
 #include "desktop/framework/gtk/translucent_drawing.h"
 #include "desktop/framework/page_origin.h"
 
@@ -28,6 +30,7 @@ struct WebViewHost::Page {
   WebKitUserContentManager* content;
   std::optional<ButtonPress> held{};
   std::unique_ptr<TranslucentDrawing> drawing{};  // for a transparent window
+  std::unique_ptr<PageRecovery> recovery{};
 };
 
 namespace {
@@ -183,6 +186,11 @@ void WebViewHost::on_destroy(GtkWidget*, gpointer data) {
   for (const ClosedHandler& handler : handlers) handler(label);
 }
 
+PageRecovery::Options WebViewHost::recovery_options() const {
+  return {options_.load_patience, 8 * options_.load_patience,
+          [](const std::string& line) { std::fprintf(stderr, "Tovlane: %s\n", line.c_str()); }};
+}
+
 WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   if (pages_.count(spec.label) != 0)
     return fail("a window with the label " + spec.label + " already exists");
@@ -241,9 +249,11 @@ WindowResult<void> WebViewHost::create(const WindowSpec& spec) {
   g_signal_connect(view, "context-menu", G_CALLBACK(keep_only_edit_entries),
                    GINT_TO_POINTER(spec.decorated ? 1 : 0));
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page.get());
+  page->recovery = std::make_unique<PageRecovery>(view, spec.label, page_url(spec.page), recovery_options());
+  PageRecovery& recovery = *page->recovery;
   pages_.emplace(spec.label, std::move(page));
 
-  webkit_web_view_load_uri(view, page_url(spec.page).c_str());
+  recovery.load();
   gtk_widget_show(GTK_WIDGET(view));
   if (spec.visible) {
     gtk_widget_show(GTK_WIDGET(window));

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "desktop/framework/bridge.h"
 #include "desktop/framework/events.h"
+#include "desktop/framework/gtk/page_recovery.h"
 #include "desktop/framework/main_thread.h"
 #include "desktop/framework/page_server.h"
 #include "desktop/framework/window_system.h"
@@ -29,6 +31,9 @@ class WebViewHost : public EventEmitter {
     std::function<void(const std::string& url)> open_external;
     // Only tests turn this off, to put a view on a foreign origin.
     bool refuse_foreign_navigation = true;
+    // How long a page's load may take before its web process is started
+    // again (tests shorten it).
+    std::chrono::milliseconds load_patience{10000};
   };
 
   // Main thread, after gtk_init.
@@ -60,6 +65,7 @@ class WebViewHost : public EventEmitter {
 
  private:
   struct Page;
+  PageRecovery::Options recovery_options() const;
   static void deliver(const Page& page, const std::string& name, const std::string& payload_json);
   static void serve_page(WebKitURISchemeRequest* request, gpointer host);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
