@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/overloaded.h"
+#include "core/base/worker_thread.h"
 #include "core/sync/local_state.h"
 
 namespace tovlane {
@@ -115,6 +116,7 @@ bool names_any(const sync::PushBatch& batch, const Results& results) {
 // first and the queue is read again.
 SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
   std::size_t pushed = 0;
+  std::optional<WorkerThread> worker;  // started by the first batch sent while another is recorded
   for (;;) {
     sync::PushBatch batch;
     std::optional<sync::FollowingBatch> following;
@@ -139,7 +141,7 @@ SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
         if (!now) return fail(std::move(now).error());
         if (*now == following->generation) {
           sync::PushBatch next = std::move(following->batch);
-          auto answers = record_while_sending(list, batch, *results, next, following);
+          auto answers = record_while_sending(list, batch, *results, next, following, worker);
           if (!answers) return fail(std::move(answers).error());
           pushed += results->size();
           batch = std::move(next);
@@ -163,7 +165,8 @@ SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
 
 SyncResult<Results> Syncer::record_while_sending(ListLock& list, const sync::PushBatch& batch,
                                                  const Results& results, const sync::PushBatch& next,
-                                                 std::optional<sync::FollowingBatch>& following) {
+                                                 std::optional<sync::FollowingBatch>& following,
+                                                 std::optional<WorkerThread>& worker) {
   const auto record = [&](Tovlane& facade) { return sync::apply_push_results(facade, batch, results); };
   // What a push of one batch at a time does before sending `next`, after
   // recording the answers: a failure here comes after them.
@@ -176,24 +179,28 @@ SyncResult<Results> Syncer::record_while_sending(ListLock& list, const sync::Pus
     return fail(held_after(std::move(token).error()));
   }
   const store::WriteGeneration judged_at = following->generation;
-  std::unique_ptr<sync::PushUnderWay> sending = server_.start_push(*token, next.commands);
-  auto recorded = under_list(list, [&](Tovlane& facade) -> Tovlane::Result<std::optional<sync::FollowingBatch>> {
-    auto before = facade.store().write_generation();
-    if (!before) return fail(std::move(before).error());
-    TOVLANE_TRY(record(facade));
-    // A write since `next` was judged may have put other commands at the
-    // head of the queue: the batch after it is then read afresh.
-    if (*before != judged_at) return std::optional<sync::FollowingBatch>();
-    auto after = sync::following_batch(facade, next, syncer::kBatchSize);
-    if (!after) return fail(std::move(after).error());
-    return std::optional(std::move(*after));
+  // On a thread of its own, so that it runs beside this thread's request.
+  if (!worker) worker.emplace();
+  auto recording = worker->run([&] {
+    return under_list(list, [&](Tovlane& facade) -> Tovlane::Result<std::optional<sync::FollowingBatch>> {
+      auto before = facade.store().write_generation();
+      if (!before) return fail(std::move(before).error());
+      TOVLANE_TRY(record(facade));
+      // A write since `next` was judged may have put other commands at the
+      // head of the queue: the batch after it is then read afresh.
+      if (*before != judged_at) return std::optional<sync::FollowingBatch>();
+      auto after = sync::following_batch(facade, next, syncer::kBatchSize);
+      if (!after) return fail(std::move(after).error());
+      return std::optional(std::move(*after));
+    });
   });
+  sync::ServerResult<Results> answer = server_.push(*token, next.commands);
+  auto recorded = recording.get();
   // Unrecorded answers leave `batch` unsent, and `next` with it, whose
-  // answer is not waited for: the server answers both the same when they go
-  // again.
+  // answer is dropped: the server answers both the same when they go again.
   if (!recorded) return fail(std::move(recorded).error());
   following = std::move(*recorded);
-  return answered<Results>(list, *token, sending->answer(),
+  return answered<Results>(list, *token, std::move(answer),
                            [&](const std::string& renewed) { return server_.push(renewed, next.commands); });
 }
 
