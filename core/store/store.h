@@ -166,6 +166,8 @@ class Store {
   Expected<std::vector<model::PendingCommand>, model::Error> unsent_commands(std::size_t limit);
   // The same, each with its seq.
   Expected<std::vector<QueuedCommand>, model::Error> unsent_queue(std::size_t limit);
+  // The first `limit` of them queued after the command at `seq`.
+  Expected<std::vector<QueuedCommand>, model::Error> unsent_queue_after(std::int64_t seq, std::size_t limit);
   // Deletes every command with an applied version that the confirmed row of
   // its target has reached (a command without such a row stays).
   Expected<Unit, model::Error> delete_confirmed_commands();

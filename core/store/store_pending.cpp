@@ -107,6 +107,17 @@ Expected<std::vector<QueuedCommand>, model::Error> Store::unsent_queue(std::size
   return read_rows(*statement, read_queued_row);
 }
 
+Expected<std::vector<QueuedCommand>, model::Error> Store::unsent_queue_after(std::int64_t seq, std::size_t limit) {
+  auto statement = prepare(
+      "SELECT id, target_kind, target_id, change, applied_version, queued_at, seq "
+      "FROM pending_commands WHERE applied_version IS NULL AND seq > ?2 ORDER BY seq LIMIT ?1");
+  if (!statement) return fail(std::move(statement).error());
+  TOVLANE_TRY(statement->bind_int64(1, static_cast<std::int64_t>(
+                                          std::min<std::size_t>(limit, INT64_MAX))));
+  TOVLANE_TRY(statement->bind_int64(2, seq));
+  return read_rows(*statement, read_queued_row);
+}
+
 namespace {
 
 // Targets are matched as read_target reads them: an unknown kind is an item.

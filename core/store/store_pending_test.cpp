@@ -140,6 +140,25 @@ TEST_F(StorePending, AnAppliedVersionIsRecordedOnTheIdsCommandWhateverSeqComesWi
   }
 }
 
+// The batch after one being pushed: later unsent commands only, in order.
+TEST_F(StorePending, TheUnsentCommandsAfterASeqSkipEarlierAndSentOnes) {
+  for (const char* command_id : {kFirst, kSecond, kThird, kFourth}) {
+    ASSERT_TRUE(store().insert_pending(retitle(command_id)).ok());
+  }
+  const std::vector<QueuedCommand> queue = store().unsent_queue(10).value();
+  ASSERT_EQ(queue.size(), 4u);
+  ASSERT_TRUE(store().set_applied_version(id(kThird), 5).ok());
+  const auto ids_after = [&](std::int64_t seq, std::size_t limit) {
+    const std::vector<QueuedCommand> after = store().unsent_queue_after(seq, limit).value();
+    std::vector<Uuid> ids;
+    for (const QueuedCommand& queued : after) ids.push_back(queued.command.id);
+    return ids;
+  };
+  EXPECT_EQ(ids_after(queue[0].seq, 10), (std::vector<Uuid>{id(kSecond), id(kFourth)}));
+  EXPECT_EQ(ids_after(queue[0].seq, 1), (std::vector<Uuid>{id(kSecond)}));
+  EXPECT_EQ(ids_after(queue[3].seq, 10), std::vector<Uuid>{});
+}
+
 TEST_F(StorePending, DeletingAnIdThatIsNotQueuedSucceeds) {
   ASSERT_TRUE(store().insert_pending(retitle(kFirst)).ok());
   EXPECT_TRUE(store().delete_pending(id(kSecond)).ok());

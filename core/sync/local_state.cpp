@@ -171,19 +171,36 @@ Expected<std::vector<model::WireCommand>, model::Error> commands_to_push(Tovlane
   return std::move(batch->commands);
 }
 
+namespace {
+
+PushBatch batch_of(std::vector<store::QueuedCommand> unsent) {
+  PushBatch batch;
+  batch.commands.reserve(unsent.size());
+  batch.seqs.reserve(unsent.size());
+  for (store::QueuedCommand& queued : unsent) {
+    batch.commands.push_back(model::WireCommand::from(std::move(queued.command)));
+    batch.seqs.push_back(queued.seq);
+  }
+  return batch;
+}
+
+}  // namespace
+
 Expected<PushBatch, model::Error> push_batch(Tovlane& list, std::size_t limit) {
   // Selected in SQL: reading the whole queue for each batch of a long queue
   // would make a push quadratic in its length.
   auto unsent = list.store().unsent_queue(limit);
   if (!unsent) return fail(std::move(unsent).error());
-  PushBatch batch;
-  batch.commands.reserve(unsent->size());
-  batch.seqs.reserve(unsent->size());
-  for (store::QueuedCommand& queued : *unsent) {
-    batch.commands.push_back(model::WireCommand::from(std::move(queued.command)));
-    batch.seqs.push_back(queued.seq);
-  }
-  return batch;
+  return batch_of(std::move(*unsent));
+}
+
+Expected<FollowingBatch, model::Error> following_batch(Tovlane& list, const PushBatch& before, std::size_t limit) {
+  auto unsent = before.seqs.empty() ? list.store().unsent_queue(limit)
+                                    : list.store().unsent_queue_after(before.seqs.back(), limit);
+  if (!unsent) return fail(std::move(unsent).error());
+  auto generation = list.store().write_generation();
+  if (!generation) return fail(std::move(generation).error());
+  return FollowingBatch{batch_of(std::move(*unsent)), *generation};
 }
 
 Expected<Unit, model::Error> apply_push_results(Tovlane& list,

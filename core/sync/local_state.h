@@ -31,6 +31,15 @@ struct PushBatch {
   std::vector<std::int64_t> seqs;
 };
 Expected<PushBatch, model::Error> push_batch(Tovlane& list, std::size_t limit);
+// The first `limit` unsent commands queued after the last of `before`, with
+// the database's generation at the reading. While that generation stands,
+// the unsent queue begins with `before` (when `before` was its head) and then
+// this batch: the batch a push sends next once all of `before` is answered.
+struct FollowingBatch {
+  PushBatch batch;
+  store::WriteGeneration generation;
+};
+Expected<FollowingBatch, model::Error> following_batch(Tovlane& list, const PushBatch& before, std::size_t limit);
 
 // Records an answer to a push: an applied command keeps its version until
 // the server's record arrives; a rejected one, or one applied without a

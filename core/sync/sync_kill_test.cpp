@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -59,8 +60,12 @@ const Timestamp kNow = Timestamp::from_unix(1741006800, 0);
 // --- The child ---
 
 // Reports a step and waits for leave to go on. The test may kill the
-// process instead; a test that went away ends it.
+// process instead; a test that went away ends it. Steps come from two
+// threads (a push's answers are written while the next push is out): one
+// step at a time, so that each leave goes to the step it answers.
 void reach(const std::string& step) {
+  static std::mutex one_step;
+  const std::lock_guard<std::mutex> hold(one_step);
   const std::string line = step + "\n";
   if (write(kReportFd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
   char go = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/overloaded.h"
+#include "core/base/worker_thread.h"
 #include "core/sync/local_state.h"
 
 namespace tovlane {
@@ -82,33 +83,125 @@ SyncResult<Synced> Syncer::sync(ListLock& list) {
   return Synced{*pushed, *pulled};
 }
 
+namespace {
+
+using Results = std::vector<sync::PushResult>;
+
+// True when the answers name every command of `batch` and no other: once
+// recorded, the whole batch has left the unsent queue.
+bool answers_whole_batch(const sync::PushBatch& batch, const Results& results) {
+  std::unordered_set<Uuid> sent;
+  for (const model::WireCommand& command : batch.commands) sent.insert(command.id);
+  std::unordered_set<Uuid> answered;
+  for (const sync::PushResult& result : results) {
+    if (!sent.contains(result.command_id)) return false;
+    answered.insert(result.command_id);
+  }
+  return answered.size() == sent.size();
+}
+
+bool names_any(const sync::PushBatch& batch, const Results& results) {
+  std::unordered_set<Uuid> sent;
+  for (const model::WireCommand& command : batch.commands) sent.insert(command.id);
+  return std::any_of(results.begin(), results.end(),
+                     [&](const sync::PushResult& result) { return sent.contains(result.command_id); });
+}
+
+}  // namespace
+
+// While one batch's answers are recorded, the next batch is already on the
+// wire when it is the batch a push of one batch at a time would send next:
+// it was read with the batch before it, that batch was answered whole, and
+// nothing was written since the reading. Otherwise the answers are recorded
+// first and the queue is read again.
 SyncResult<std::size_t> Syncer::push_phase(ListLock& list) {
   std::size_t pushed = 0;
+  std::optional<WorkerThread> worker;  // started by the first batch sent while another is recorded
   for (;;) {
-    auto batch = under_list(list, [](Tovlane& facade) {
-      return sync::push_batch(facade, syncer::kBatchSize);
+    sync::PushBatch batch;
+    std::optional<sync::FollowingBatch> following;
+    auto read = under_list(list, [&](Tovlane& facade) -> Tovlane::Result<Unit> {
+      auto head = sync::push_batch(facade, syncer::kBatchSize);
+      if (!head) return fail(std::move(head).error());
+      batch = std::move(*head);
+      auto after = sync::following_batch(facade, batch, syncer::kBatchSize);
+      if (!after) return fail(std::move(after).error());
+      following = std::move(*after);
+      return Unit{};
     });
-    if (!batch) return fail(std::move(batch).error());
-    const std::vector<model::WireCommand>& commands = batch->commands;
-    if (commands.empty()) return pushed;
-    auto results = with_token<std::vector<sync::PushResult>>(
-        list, [&](const std::string& token) { return server_.push(token, commands); });
+    if (!read) return fail(std::move(read).error());
+    if (batch.commands.empty()) return pushed;
+    auto results = with_token<Results>(
+        list, [&](const std::string& token) { return server_.push(token, batch.commands); });
     if (!results) return fail(std::move(results).error());
-    auto applied = under_list(list, [&](Tovlane& facade) {
-      return sync::apply_push_results(facade, *batch, *results);
-    });
-    if (!applied) return fail(std::move(applied).error());
-    pushed += results->size();
-    if (results->size() < commands.size()) return pushed;
-    // An answer that names none of the batch changed nothing: asking again
-    // would send the same batch for ever.
-    std::unordered_set<Uuid> sent;
-    for (const model::WireCommand& command : commands) sent.insert(command.id);
-    const bool changed = std::any_of(results->begin(), results->end(), [&](const auto& result) {
-      return sent.contains(result.command_id);
-    });
-    if (!changed) return pushed;
+    // Each turn holds the answers to `batch`, not yet recorded.
+    for (;;) {
+      if (following && !following->batch.commands.empty() && answers_whole_batch(batch, *results)) {
+        auto now = under_list(list, [](Tovlane& facade) { return facade.store().write_generation(); });
+        if (!now) return fail(std::move(now).error());
+        if (*now == following->generation) {
+          sync::PushBatch next = std::move(following->batch);
+          auto answers = record_while_sending(list, batch, *results, next, following, worker);
+          if (!answers) return fail(std::move(answers).error());
+          pushed += results->size();
+          batch = std::move(next);
+          results = std::move(answers);
+          continue;
+        }
+      }
+      auto applied = under_list(list, [&](Tovlane& facade) {
+        return sync::apply_push_results(facade, batch, *results);
+      });
+      if (!applied) return fail(std::move(applied).error());
+      pushed += results->size();
+      if (results->size() < batch.commands.size()) return pushed;
+      // An answer that names none of the batch changed nothing: asking again
+      // would send the same batch for ever.
+      if (!names_any(batch, *results)) return pushed;
+      break;
+    }
   }
+}
+
+SyncResult<Results> Syncer::record_while_sending(ListLock& list, const sync::PushBatch& batch,
+                                                 const Results& results, const sync::PushBatch& next,
+                                                 std::optional<sync::FollowingBatch>& following,
+                                                 std::optional<WorkerThread>& worker) {
+  const auto record = [&](Tovlane& facade) { return sync::apply_push_results(facade, batch, results); };
+  // What a push of one batch at a time does before sending `next`, after
+  // recording the answers: a failure here comes after them.
+  auto ready = check_not_held();
+  auto token = ready ? access_token(list) : SyncResult<std::string>(fail(ready.error()));
+  if (!token) {
+    auto recorded = under_list(list, record);
+    if (!recorded) return fail(std::move(recorded).error());
+    if (!ready) return fail(std::move(ready).error());
+    return fail(held_after(std::move(token).error()));
+  }
+  const store::WriteGeneration judged_at = following->generation;
+  // On a thread of its own, so that it runs beside this thread's request.
+  if (!worker) worker.emplace();
+  auto recording = worker->run([&] {
+    return under_list(list, [&](Tovlane& facade) -> Tovlane::Result<std::optional<sync::FollowingBatch>> {
+      auto before = facade.store().write_generation();
+      if (!before) return fail(std::move(before).error());
+      TOVLANE_TRY(record(facade));
+      // A write since `next` was judged may have put other commands at the
+      // head of the queue: the batch after it is then read afresh.
+      if (*before != judged_at) return std::optional<sync::FollowingBatch>();
+      auto after = sync::following_batch(facade, next, syncer::kBatchSize);
+      if (!after) return fail(std::move(after).error());
+      return std::optional(std::move(*after));
+    });
+  });
+  sync::ServerResult<Results> answer = server_.push(*token, next.commands);
+  auto recorded = recording.get();
+  // Unrecorded answers leave `batch` unsent, and `next` with it, whose
+  // answer is dropped: the server answers both the same when they go again.
+  if (!recorded) return fail(std::move(recorded).error());
+  following = std::move(*recorded);
+  return answered<Results>(list, *token, std::move(answer),
+                           [&](const std::string& renewed) { return server_.push(renewed, next.commands); });
 }
 
 SyncResult<std::size_t> Syncer::pull_phase(ListLock& list) {
@@ -131,9 +224,14 @@ SyncResult<T> Syncer::with_token(ListLock& list, Request request) {
   TOVLANE_TRY(check_not_held());
   auto token = access_token(list);
   if (!token) return fail(held_after(std::move(token).error()));
-  sync::ServerResult<T> answer = request(*token);
+  return answered<T>(list, *token, request(*token), request);
+}
+
+template <class T, class Request>
+SyncResult<T> Syncer::answered(ListLock& list, const std::string& token, sync::ServerResult<T> answer,
+                               Request request) {
   if (!answer && answer.error().template is<sync::ServerError::Unauthorised>()) {
-    auto renewed = renew(list, *token);
+    auto renewed = renew(list, token);
     if (!renewed) return fail(held_after(std::move(renewed).error()));
     answer = request(*renewed);
   }

@@ -2,10 +2,11 @@
 // The sync engine: pushes the pending commands in batches, then pulls the
 // server's state page by page, keeping the access token usable and honouring
 // the server's requests to wait. The list lock is held around single facade
-// calls only, never across a request.
+// calls only, never across a request. While one batch's request is out, a
+// worker thread may record the answers to the batch before it.
 //
 // Lock order: the sync lock, then the token lock, then the list. The hold's
-// lock is taken alone and released at once.
+// lock is taken alone and released at once, and so is the list by the worker.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,14 +16,17 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/base/clock.h"
 #include "core/base/expected.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/poisonable_mutex.h"
+#include "core/base/worker_thread.h"
 #include "core/list/tovlane.h"
 #include "core/model/error.h"
 #include "core/sync/http.h"
+#include "core/sync/local_state.h"
 #include "core/sync/server_error.h"
 #include "core/sync/sign_in_error.h"
 
@@ -144,12 +148,25 @@ class Syncer {
   struct Free {};
 
   SyncResult<std::size_t> push_phase(ListLock& list);
+  // Records the answers to `batch` on `worker` (started when none) while
+  // this thread pushes `next`, the batch that `following` held; the answers
+  // to `next`, or a failure that leaves the queue as a push of one batch at
+  // a time would. `following` becomes the batch after `next`, or none when
+  // the database changed meanwhile.
+  SyncResult<std::vector<sync::PushResult>> record_while_sending(ListLock& list, const sync::PushBatch& batch,
+                                                                 const std::vector<sync::PushResult>& results,
+                                                                 const sync::PushBatch& next,
+                                                                 std::optional<sync::FollowingBatch>& following,
+                                                                 std::optional<WorkerThread>& worker);
   SyncResult<std::size_t> pull_phase(ListLock& list);
   // The settled session; NotSignedIn without one.
   SyncResult<model::Session> stored_session(ListLock& list);
   // Makes a request with a usable token, renewing once after a 401.
   template <class T, class Request>
   SyncResult<T> with_token(ListLock& list, Request request);
+  // The rest of with_token, given the first answer to a request made with `token`.
+  template <class T, class Request>
+  SyncResult<T> answered(ListLock& list, const std::string& token, sync::ServerResult<T> answer, Request request);
   // Sets the hold when the failure is a 429 from a request.
   SyncError held_after(SyncError error);
 

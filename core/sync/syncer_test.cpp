@@ -140,6 +140,105 @@ TEST_F(SyncerTest, AnAnswerThatLeavesCommandsUnansweredEndsThePushPhase) {
   }
 }
 
+// From the second batch on, a batch goes out while the answers to the one
+// before it are recorded. Whatever then happens, the queue ends as a push of
+// one batch at a time leaves it.
+TEST_F(SyncerTest, ASecondBatchThatFailsLeavesTheFirstRecordedAndTheRestUnsent) {
+  const struct {
+    const char* why;
+    Reply second;
+  } cases[] = {
+      {"a server error", Reply::json(500, "{}")},
+      {"a wait", Reply::json(429, "{}").header("Retry-After", "30")},
+      {"an unreadable answer", Reply::json(200, R"({"results":7})")},
+  };
+  sign_in();
+  queue(250);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    monotonic_->advance(30s);
+    peer_->log().clear();
+    int pushes = 0;
+    peer_->script("POST", "/sync/commands", [&](const LoggedRequest& request) {
+      return ++pushes == 1 ? Reply::json(200, results_for(pushed_ids(request.body))) : c.second;
+    });
+    auto failed = syncer_->sync(*list_);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().is<SyncError::ServerFailure>()) << failed.error();
+    const auto sent = peer_->log().matching("POST", "/sync/commands");
+    ASSERT_EQ(sent.size(), 2u);
+    std::vector<std::string> recorded;
+    const std::vector<model::PendingCommand> queued = facade().store().pending_commands().value();
+    for (const model::PendingCommand& command : queued) {
+      if (command.applied_version) recorded.push_back(command.id.to_string());
+    }
+    ASSERT_GE(recorded.size(), 100u);
+    EXPECT_EQ(std::vector(recorded.end() - 100, recorded.end()), pushed_ids(sent[0].body));
+    EXPECT_EQ(unsent(), 150u);
+    queue(100);
+  }
+}
+
+TEST_F(SyncerTest, ASecondBatchRefusedForItsTokenGoesAgainAfterARefresh) {
+  sign_in();
+  queue(150);
+  int pushes = 0;
+  peer_->script("POST", "/sync/commands", [&](const LoggedRequest& request) {
+    return ++pushes == 2 ? Reply::json(401, "{}") : Reply::json(200, results_for(pushed_ids(request.body)));
+  });
+  auto synced = syncer_->sync(*list_);
+  ASSERT_TRUE(synced.ok()) << synced.error();
+  EXPECT_EQ(synced->pushed, 150u);
+  EXPECT_EQ(requests("POST", "/auth/refresh"), 1u);
+  const auto sent = peer_->log().matching("POST", "/sync/commands");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(pushed_ids(sent[1].body).size(), 50u);
+  EXPECT_EQ(sent[1].body, sent[2].body);
+  EXPECT_NE(sent[1].header("Authorization"), sent[2].header("Authorization"));
+  EXPECT_EQ(unsent(), 0u);
+}
+
+TEST_F(SyncerTest, AnswersThatCannotBeRecordedLeaveTheirBatchAndTheNextUnsent) {
+  sign_in();
+  queue(250);
+  // Only the first batch's answers fail to be recorded.
+  auto refuse = facade().store().prepare(
+      "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF applied_version ON pending_commands "
+      "WHEN OLD.seq = (SELECT MIN(seq) FROM pending_commands) BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ASSERT_TRUE(refuse.ok() && refuse->run().ok());
+  auto failed = syncer_->sync(*list_);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().is<SyncError::StoreFailure>()) << failed.error();
+  EXPECT_EQ(unsent(), 250u);
+
+  ASSERT_TRUE(facade().store().prepare("DROP TRIGGER temp.refuse")->run().ok());
+  auto synced = syncer_->sync(*list_);
+  ASSERT_TRUE(synced.ok()) << synced.error();
+  EXPECT_EQ(synced->pushed, 250u);
+  EXPECT_EQ(facade().store().pending_commands().value().size(), 0u) << "all confirmed by the pull";
+}
+
+// The batch after the first is read with it; an edit made while the first
+// is out makes the push read the queue again, so that the command queued
+// goes in the same batch as with a push of one batch at a time.
+TEST_F(SyncerTest, ACommandQueuedWhileABatchIsOutJoinsTheNextBatch) {
+  sign_in();
+  queue(150);
+  int pushes = 0;
+  peer_->script("POST", "/sync/commands", [&](const LoggedRequest& request) {
+    if (++pushes == 1) EXPECT_TRUE(facade().add("Queued meanwhile", std::nullopt, true, std::nullopt).ok());
+    return Reply::json(200, results_for(pushed_ids(request.body)));
+  });
+  auto synced = syncer_->sync(*list_);
+  ASSERT_TRUE(synced.ok()) << synced.error();
+  EXPECT_EQ(synced->pushed, 151u);
+  const auto sent = peer_->log().matching("POST", "/sync/commands");
+  ASSERT_EQ(sent.size(), 2u);
+  const std::vector<std::string> second = pushed_ids(sent[1].body);
+  ASSERT_EQ(second.size(), 51u);
+  EXPECT_EQ(second.back(), facade().store().pending_commands().value().back().id.to_string());
+}
+
 TEST_F(SyncerTest, ARejectedTokenIsRefreshedOnceAndTheRequestRetried) {
   const model::Session session = sign_in();
   queue(1);
