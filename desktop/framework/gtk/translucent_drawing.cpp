@@ -41,6 +41,25 @@ void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
                           YXBanded);
 }
 
+// The page's picture as the view shows it: over the backdrop, pixel for
+// pixel. None for a picture of another number of pixels.
+cairo_surface_t* over_backdrop(cairo_surface_t* image, int width, int height) {
+  if (cairo_image_surface_get_width(image) != width || cairo_image_surface_get_height(image) != height) return nullptr;
+  double scale_x = 1;
+  double scale_y = 1;
+  cairo_surface_get_device_scale(image, &scale_x, &scale_y);
+  cairo_surface_t* shown = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(shown);
+  gdk_cairo_set_source_rgba(cr, &kBackdrop);
+  cairo_paint(cr);
+  cairo_scale(cr, scale_x, scale_y);  // undoes the picture's own scale
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return shown;
+}
+
 }  // namespace
 
 TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
@@ -150,7 +169,8 @@ void TranslucentDrawing::set_shape(std::vector<ShapeRun> runs) {
 
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
-  if (self->shown_.take(GTK_WIDGET(self->view_), cr)) self->take_snapshot();
+  // A reading on its way may be of the page before what this draw shows.
+  if (self->shown_.take(GTK_WIDGET(self->view_), cr, self->snapshot_ == nullptr)) self->take_snapshot();
   return FALSE;
 }
 
@@ -223,6 +243,7 @@ bool TranslucentDrawing::apply(cairo_surface_t* image) {
   resized_since_outline_ = false;
   heading_.reset();
   set_shape(*outline_);
+  shown_.read(over_backdrop(image, width * scale, height * scale));
   return true;
 }
 

@@ -73,7 +73,10 @@ class TranslucentDrawing {
   // a change of the page's may land in that same draw. A draw is news when
   // it shows other pixels than were there: without that the view would
   // snapshot itself for ever at rest, and with a timed guess a change drawn
-  // along with the snapshot's own draw would be lost.
+  // along with the snapshot's own draw would be lost. Nor is a draw news
+  // that shows just the page as the last snapshot read it, while no other
+  // is on its way: the outline already is that page's (a repaint after a
+  // hover often first shows a part, then the whole).
   ShownPixels shown_;
   std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
   // The page's outline last read, and where the window stood then. A window

@@ -604,6 +604,25 @@ TEST_F(ShapedOutline, AChangeRightAfterARepaintIsTaken) {
     }
 }
 
+// The page changes its outline and, shortly after, changes it back to the
+// one last read, so that a draw shows the page just as the last picture
+// did, while the picture of the change may still be on its way.
+TEST_F(ShapedOutline, AChangeUndoneRightAfterIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(show_box());
+  for (const char* colour : {"#c80000", "#00c800"}) {
+    script(std::string("window.__box(100, '") + colour + "'); return true;");
+    ASSERT_TRUE(outline_becomes(100));
+    for (int gap = 0; gap <= 64; gap += 4) {
+      SCOPED_TRACE(std::string(colour) + ", back " + std::to_string(gap) + " ms after the change");
+      change_box(160, colour, gap, 100);
+      // Past both changes and their pictures: an outline of the box's
+      // wider moment would stay.
+      testing::spin_for(std::chrono::milliseconds(gap + 300));
+      EXPECT_TRUE(outline_becomes(100));
+    }
+  }
+}
+
 // Hidden and shown again, at rest or shortly after a repaint: the window
 // shows with an outline at once, and takes the page's.
 TEST_F(ShapedOutline, ShownAgainItKeepsAnOutlineAndTakesThePages) {
