@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-
 namespace tovlane::desktop {
 
 void ShownPixels::forget() {
