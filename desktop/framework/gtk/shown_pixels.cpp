@@ -53,6 +53,14 @@ bool ShownPixels::differs(cairo_surface_t* painted, const GdkRectangle& drawn, i
   return false;
 }
 
+bool ShownPixels::shows_read() {
+  if (shown_ == nullptr || read_ == nullptr) return false;
+  const int width = cairo_image_surface_get_width(shown_);
+  const int height = cairo_image_surface_get_height(shown_);
+  cairo_surface_flush(shown_);
+  return !differs(shown_, GdkRectangle{0, 0, width, height}, 1, read_, width, height);
+}
+
 bool ShownPixels::take(GtkWidget* widget, cairo_t* cr, bool read_is_latest) {
   const int scale = gtk_widget_get_scale_factor(widget);
   const GdkRectangle whole{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};

@@ -25,6 +25,10 @@ class ShownPixels {
   // of the whole widget in device pixels, taken over): a draw of the page
   // as it was read brings nothing the reading has not told.
   void read(cairo_surface_t* picture);
+  // Whether the whole widget, as its draws left it, shows just the page as
+  // last read (an area not drawn since the widget took its size shows
+  // nothing).
+  bool shows_read();
   void forget();
 
  private:
