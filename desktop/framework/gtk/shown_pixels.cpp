@@ -8,9 +8,60 @@ namespace tovlane::desktop {
 void ShownPixels::forget() {
   if (shown_ != nullptr) cairo_surface_destroy(shown_);
   shown_ = nullptr;
+  if (read_ != nullptr) cairo_surface_destroy(read_);
+  read_ = nullptr;
 }
 
-bool ShownPixels::take(GtkWidget* widget, cairo_t* cr) {
+void ShownPixels::read(cairo_surface_t* picture) {
+  if (read_ != nullptr) cairo_surface_destroy(read_);
+  read_ = picture;
+}
+
+namespace {
+
+// Whether any byte of two rows differs by more than one step.
+bool rows_differ(const unsigned char* a, const unsigned char* b, std::size_t bytes) {
+  if (std::memcmp(a, b, bytes) == 0) return false;
+  for (std::size_t i = 0; i < bytes; ++i)
+    if (a[i] > b[i] + 1 || b[i] > a[i] + 1) return true;
+  return false;
+}
+
+}  // namespace
+
+// The reading is stored premultiplied, so over the backdrop it may come
+// out one step off where the view blended the page at full precision: that
+// much is the same picture.
+bool ShownPixels::differs(cairo_surface_t* painted, const GdkRectangle& drawn, int scale, cairo_surface_t* picture,
+                          int whole_width, int whole_height) {
+  // A picture of another size is of the page before a resize.
+  if (cairo_image_surface_get_width(picture) != whole_width || cairo_image_surface_get_height(picture) != whole_height)
+    return true;
+  cairo_surface_flush(picture);
+  const unsigned char* from = cairo_image_surface_get_data(painted);
+  const unsigned char* to = cairo_image_surface_get_data(picture);
+  if (from == nullptr || to == nullptr) return true;
+  const int from_stride = cairo_image_surface_get_stride(painted);
+  const int to_stride = cairo_image_surface_get_stride(picture);
+  const std::size_t row_bytes = static_cast<std::size_t>(drawn.width) * scale * 4;
+  for (int row = 0; row < drawn.height * scale; ++row) {
+    const unsigned char* source = from + static_cast<std::ptrdiff_t>(row) * from_stride;
+    const unsigned char* target = to + static_cast<std::ptrdiff_t>(drawn.y * scale + row) * to_stride +
+                                  static_cast<std::ptrdiff_t>(drawn.x) * scale * 4;
+    if (rows_differ(source, target, row_bytes)) return true;
+  }
+  return false;
+}
+
+bool ShownPixels::shows_read() {
+  if (shown_ == nullptr || read_ == nullptr) return false;
+  const int width = cairo_image_surface_get_width(shown_);
+  const int height = cairo_image_surface_get_height(shown_);
+  cairo_surface_flush(shown_);
+  return !differs(shown_, GdkRectangle{0, 0, width, height}, 1, read_, width, height);
+}
+
+bool ShownPixels::take(GtkWidget* widget, cairo_t* cr, bool read_is_latest) {
   const int scale = gtk_widget_get_scale_factor(widget);
   const GdkRectangle whole{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
   GdkRectangle drawn{};
@@ -18,7 +69,7 @@ bool ShownPixels::take(GtkWidget* widget, cairo_t* cr) {
   bool news = false;
   if (shown_ == nullptr || cairo_image_surface_get_width(shown_) != whole.width * scale ||
       cairo_image_surface_get_height(shown_) != whole.height * scale) {
-    forget();
+    if (shown_ != nullptr) cairo_surface_destroy(shown_);
     shown_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.width * scale, whole.height * scale);
     news = true;
   }
@@ -61,6 +112,7 @@ bool ShownPixels::take(GtkWidget* widget, cairo_t* cr) {
     }
     cairo_surface_mark_dirty(shown_);
   }
+  if (news && read_is_latest && read_ != nullptr && !differs(painted, drawn, scale, read_, whole.width * scale, whole.height * scale)) news = false;
   cairo_surface_destroy(painted);
   return news;
 }

@@ -41,6 +41,25 @@ void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
                           YXBanded);
 }
 
+// The page's picture as the view shows it: over the backdrop, pixel for
+// pixel. None for a picture of another number of pixels.
+cairo_surface_t* over_backdrop(cairo_surface_t* image, int width, int height) {
+  if (cairo_image_surface_get_width(image) != width || cairo_image_surface_get_height(image) != height) return nullptr;
+  double scale_x = 1;
+  double scale_y = 1;
+  cairo_surface_get_device_scale(image, &scale_x, &scale_y);
+  cairo_surface_t* shown = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(shown);
+  gdk_cairo_set_source_rgba(cr, &kBackdrop);
+  cairo_paint(cr);
+  cairo_scale(cr, scale_x, scale_y);  // undoes the picture's own scale
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return shown;
+}
+
 }  // namespace
 
 TranslucentDrawing::TranslucentDrawing(GtkWindow* window, WebKitWebView* view)
@@ -61,6 +80,7 @@ TranslucentDrawing::~TranslucentDrawing() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (confirm_timer_ != 0) g_source_remove(confirm_timer_);
+  stop_waiting_for_drawing();
   // A snapshot on its way reports cancelled, and leaves this object alone.
   if (snapshot_ != nullptr) {
     g_cancellable_cancel(snapshot_);
@@ -103,8 +123,36 @@ void TranslucentDrawing::on_resized(GtkWidget*, GdkRectangle* allocation, gpoint
   self->keep_outline_in_place();
   // The old shape stays until a picture at the new size brings the new
   // one: without any, the window would vanish for a moment and a click
-  // would fall through to the window below.
-  self->take_snapshot();
+  // would fall through to the window below. The view draws at its new size
+  // in this frame, with what it has of the page then; the picture is taken
+  // at that draw (a draw while a picture is on its way would ask for
+  // another), or once the frame is painted, should the view not draw.
+  self->read_after_drawing();
+}
+
+void TranslucentDrawing::read_after_drawing() {
+  if (frame_clock_ != nullptr) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view_));
+  if (clock == nullptr) {
+    take_snapshot();
+    return;
+  }
+  frame_clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+  g_signal_connect(frame_clock_, "after-paint", G_CALLBACK(on_frame_painted), this);
+  gdk_frame_clock_request_phase(frame_clock_, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+// Whether a picture was waiting for the view to draw; it waits no longer.
+bool TranslucentDrawing::stop_waiting_for_drawing() {
+  if (frame_clock_ == nullptr) return false;
+  g_signal_handlers_disconnect_by_data(frame_clock_, this);
+  g_clear_object(&frame_clock_);
+  return true;
+}
+
+void TranslucentDrawing::on_frame_painted(GdkFrameClock*, gpointer data) {
+  auto* self = static_cast<TranslucentDrawing*>(data);
+  if (self->stop_waiting_for_drawing()) self->take_snapshot();
 }
 
 gboolean TranslucentDrawing::on_configured(GtkWidget*, GdkEventConfigure* event, gpointer data) {
@@ -150,7 +198,9 @@ void TranslucentDrawing::set_shape(std::vector<ShapeRun> runs) {
 
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
-  if (self->shown_.take(GTK_WIDGET(self->view_), cr)) self->take_snapshot();
+  // A reading on its way may be of the page before what this draw shows.
+  const bool news = self->shown_.take(GTK_WIDGET(self->view_), cr, self->snapshot_ == nullptr);
+  if (self->stop_waiting_for_drawing() || news) self->take_snapshot();
   return FALSE;
 }
 
@@ -183,7 +233,14 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
   if (image != nullptr) cairo_surface_destroy(image);
   if (self->snapshot_again_) {
     self->snapshot_again_ = false;
-    self->take_snapshot();
+    // The view may have drawn, while the picture was on its way, just the
+    // page the picture shows (its update for a resize often comes then): a
+    // second picture would read the same. It counts as read, confirmed
+    // later as any reading is.
+    if (self->shown_.shows_read())
+      self->confirm_later();
+    else
+      self->take_snapshot();
   } else if (!self->confirming_) {
     self->confirm_later();
   }
@@ -223,6 +280,7 @@ bool TranslucentDrawing::apply(cairo_surface_t* image) {
   resized_since_outline_ = false;
   heading_.reset();
   set_shape(*outline_);
+  shown_.read(over_backdrop(image, width * scale, height * scale));
   return true;
 }
 

@@ -47,9 +47,13 @@ class TranslucentDrawing {
   static gboolean on_configured(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_snapshot(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_settled(gpointer self);
+  static void on_frame_painted(GdkFrameClock*, gpointer self);
 
   void render_on_backdrop();
   void take_snapshot(bool confirming = false);
+  // Takes a snapshot at the view's next draw, or after the next frame.
+  void read_after_drawing();
+  bool stop_waiting_for_drawing();
   void confirm_later();
   // Shapes the window after a picture of the page; false when the picture
   // is of another size than the view's (from before a resize).
@@ -69,11 +73,15 @@ class TranslucentDrawing {
   // brings any change left undrawn.
   bool confirming_ = false;  // the snapshot on its way is such a confirmation
   guint confirm_timer_ = 0;
+  GdkFrameClock* frame_clock_ = nullptr;  // while a snapshot waits for the view to draw
   // Taking a snapshot makes the view draw its whole picture once more, and
   // a change of the page's may land in that same draw. A draw is news when
   // it shows other pixels than were there: without that the view would
   // snapshot itself for ever at rest, and with a timed guess a change drawn
-  // along with the snapshot's own draw would be lost.
+  // along with the snapshot's own draw would be lost. Nor is a draw news
+  // that shows just the page as the last snapshot read it, while no other
+  // is on its way: the outline already is that page's (a repaint after a
+  // hover often first shows a part, then the whole).
   ShownPixels shown_;
   std::optional<std::vector<ShapeRun>> shape_;  // as set on the X server; none: unshaped
   // The page's outline last read, and where the window stood then. A window

@@ -20,10 +20,14 @@ std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height)
   const unsigned char* data = cairo_image_surface_get_data(image);
   if (data == nullptr || image_width <= 0 || image_height <= 0 || width <= 0 || height <= 0) return runs;
 
-  // Each window pixel takes the image pixel under its centre.
+  // Each window pixel takes the image pixel under its centre. The columns
+  // are worked out once: a division for each pixel cost more than the rest
+  // of the scan, and the shape is read again after every repaint.
   auto source = [](int at, int length, int image_length) {
     return static_cast<int>((static_cast<int64_t>(at) * 2 + 1) * image_length / (int64_t{2} * length));
   };
+  std::vector<ptrdiff_t> column_bytes(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) column_bytes[static_cast<size_t>(x)] = ptrdiff_t{source(x, width, image_width)} * 4;
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = data + static_cast<ptrdiff_t>(source(y, height, image_height)) * stride;
     int start = -1;
@@ -31,7 +35,7 @@ std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height)
       bool opaque = false;
       if (x < width) {
         uint32_t pixel;  // native-endian ARGB, alpha in the top byte
-        std::memcpy(&pixel, row + static_cast<ptrdiff_t>(source(x, width, image_width)) * 4, sizeof pixel);
+        std::memcpy(&pixel, row + column_bytes[static_cast<size_t>(x)], sizeof pixel);
         opaque = (pixel >> 24) >= kShapeMinAlpha;
       }
       if (opaque && start < 0) start = x;

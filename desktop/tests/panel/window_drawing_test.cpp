@@ -8,6 +8,7 @@
 // desktop/CMakeLists.txt); the suites with a compositor start xcompmgr. The
 // screen is read back from the root window, as a screenshot is, and every
 // check waits until the screen has caught up with the page.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,23 @@
 #include "desktop/tests/panel/x_window_shape.h"
 
 extern char** environ;
+
+// Every picture of a page taken in this process (each reading of a window's
+// outline, and the tests' own) passes through here on its way to WebKit, so
+// that a test can count the readings a change costs.
+namespace {
+std::atomic<int> pictures_taken{0};
+}  // namespace
+
+extern "C" void webkit_web_view_get_snapshot(WebKitWebView* view, WebKitSnapshotRegion region,
+                                             WebKitSnapshotOptions options, GCancellable* cancellable,
+                                             GAsyncReadyCallback callback, gpointer data) {
+  using Snapshot = void (*)(WebKitWebView*, WebKitSnapshotRegion, WebKitSnapshotOptions, GCancellable*,
+                            GAsyncReadyCallback, gpointer);
+  static const auto webkits = reinterpret_cast<Snapshot>(dlsym(RTLD_NEXT, "webkit_web_view_get_snapshot"));
+  ++pictures_taken;
+  webkits(view, region, options, cancellable, callback, data);
+}
 
 namespace tovlane::desktop {
 namespace {
@@ -604,6 +623,25 @@ TEST_F(ShapedOutline, AChangeRightAfterARepaintIsTaken) {
     }
 }
 
+// The page changes its outline and, shortly after, changes it back to the
+// one last read, so that a draw shows the page just as the last picture
+// did, while the picture of the change may still be on its way.
+TEST_F(ShapedOutline, AChangeUndoneRightAfterIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(show_box());
+  for (const char* colour : {"#c80000", "#00c800"}) {
+    script(std::string("window.__box(100, '") + colour + "'); return true;");
+    ASSERT_TRUE(outline_becomes(100));
+    for (int gap = 0; gap <= 64; gap += 4) {
+      SCOPED_TRACE(std::string(colour) + ", back " + std::to_string(gap) + " ms after the change");
+      change_box(160, colour, gap, 100);
+      // Past both changes and their pictures: an outline of the box's
+      // wider moment would stay.
+      testing::spin_for(std::chrono::milliseconds(gap + 300));
+      EXPECT_TRUE(outline_becomes(100));
+    }
+  }
+}
+
 // Hidden and shown again, at rest or shortly after a repaint: the window
 // shows with an outline at once, and takes the page's.
 TEST_F(ShapedOutline, ShownAgainItKeepsAnOutlineAndTakesThePages) {
@@ -655,6 +693,55 @@ TEST_F(ShapedOutline, AResizeKeepsAnOutlineUntilThePagesNewOneIsKnown) {
       return (misfit = testing::shape_misfit(testing::x_shape_of(panel), page_picture(view).get())).empty();
     }, kPatience)) << misfit;
   }
+}
+
+// Each reading of the outline costs the web process a whole repaint, and the
+// view another. A resize is read once the view has drawn at its new size:
+// a reading taken at the resize itself was followed, while it was on its
+// way, by that draw, which asked for a second reading of the same page.
+TEST_F(ShapedOutline, AResizeIsReadOnceTheViewHasDrawnAtItsNewSize) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_glance());
+  GtkWindow* panel = host->window("main");
+  std::string misfit;
+  // Until the readings stop: the confirmation comes 120 ms after the last.
+  auto readings_rest = [&] {
+    int seen = pictures_taken;
+    for (auto still = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - still < 500ms;) {
+      testing::spin_for(50ms);
+      if (pictures_taken != seen) {
+        seen = pictures_taken;
+        still = std::chrono::steady_clock::now();
+      }
+    }
+  };
+  // The readings since `before` when the view first draws at another height
+  // than `height`; -1 until it does.
+  struct FirstDraw {
+    int height = 0;
+    int before = 0;
+    int readings = -1;
+  } first;
+  const gulong watching = g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer data) {
+    auto* first = static_cast<FirstDraw*>(data);
+    if (first->readings < 0 && gtk_widget_get_allocated_height(widget) != first->height)
+      first->readings = pictures_taken - first->before;
+    return FALSE;
+  }), &first);
+  for (int round = 0; round < 3; ++round)
+    for (const bool compact : {true, false}) {
+      SCOPED_TRACE(std::string(compact ? "narrowed" : "widened") + " in round " + std::to_string(round));
+      ASSERT_TRUE(spin_until([&] {
+        return (misfit = testing::shape_misfit(testing::x_shape_of(panel), page_picture(view).get())).empty();
+      }, kPatience)) << misfit;
+      readings_rest();  // after the test's own picture too
+      first = FirstDraw{gtk_widget_get_allocated_height(GTK_WIDGET(view)), pictures_taken};
+      script(std::string("window.__TOVLANE__.invoke('set_mode', {mode: 'glance', rows: 3, captions: 1, compact: ") +
+             (compact ? "true" : "false") + "}); return true;");
+      ASSERT_TRUE(spin_until([&] { return first.readings >= 0; }, kPatience)) << "the view never drew at its new size";
+      EXPECT_EQ(first.readings, 0) << "readings of the page before the view drew at its new size";
+    }
+  g_signal_handler_disconnect(view, watching);
 }
 
 // --- with xcompmgr: shaped windows all the same ------------------------------------
