@@ -50,6 +50,7 @@ class GtkAppTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (app == nullptr) return;  // the set-up failed (no display)
     app->stop_workers();  // first: a running command may still emit through the host
     host.reset();
   }
