@@ -3,10 +3,10 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <fcntl.h>
 #include <signal.h>
 #include <sstream>
 #include <unistd.h>
@@ -78,6 +78,17 @@ class WebKitBridge : public testing::GtkAppTest {
   std::vector<std::string> opened_outside;
 };
 
+// A process's stat line; empty once the process has gone (reading a gone
+// process's file fails, and the stream would throw).
+std::string stat_of(const std::filesystem::path& process) {
+  const int file = ::open((process / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return {};
+  char buffer[1024];
+  const ssize_t got = ::read(file, buffer, sizeof buffer);
+  ::close(file);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
 // The processes under this one (the web engine's helpers), by id, with their names.
 std::map<int, std::string> descendants() {
   std::map<int, int> parent_of;
@@ -85,8 +96,7 @@ std::map<int, std::string> descendants() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text = stat_of(entry.path());
     const auto open = text.find('('), close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(text.substr(close + 2));
