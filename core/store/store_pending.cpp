@@ -2,6 +2,7 @@
 // until the server has confirmed or rejected it. `seq` keeps queue order.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "core/model/change_json.h"
@@ -98,13 +99,8 @@ Expected<std::vector<model::PendingCommand>, model::Error> Store::unsent_command
 }
 
 Expected<std::vector<QueuedCommand>, model::Error> Store::unsent_queue(std::size_t limit) {
-  auto statement = prepare(
-      "SELECT id, target_kind, target_id, change, applied_version, queued_at, seq "
-      "FROM pending_commands WHERE applied_version IS NULL ORDER BY seq LIMIT ?1");
-  if (!statement) return fail(std::move(statement).error());
-  TOVLANE_TRY(statement->bind_int64(1, static_cast<std::int64_t>(
-                                          std::min<std::size_t>(limit, INT64_MAX))));
-  return read_rows(*statement, read_queued_row);
+  // Every seq (the row id) lies above the smallest integer.
+  return unsent_queue_after(std::numeric_limits<std::int64_t>::min(), limit);
 }
 
 Expected<std::vector<QueuedCommand>, model::Error> Store::unsent_queue_after(std::int64_t seq, std::size_t limit) {
