@@ -926,9 +926,12 @@ TEST_F(CloseRequestUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnE
       " click 1");
   ASSERT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
 
+  const std::string closed_by = active_window();
   run("xdotool key alt+F4");
   ASSERT_TRUE(spin_until([&] { return host->window("main") == nullptr || !seen(panel()).viewable; }, kPatience))
-      << "the panel still shows";
+      << "the panel still shows; Alt+F4 went to window " << closed_by << " (the panel is " << panel()
+      << "), the page saw " << run_script(view, "return window.__seen;").dump() << ", modes it asked for: "
+      << nlohmann::json(modes_since(0)).dump();
   ASSERT_NE(host->window("main"), nullptr) << "the close request destroyed the panel";
   EXPECT_TRUE(spin_until([&] { return heard_call("set_mode", {{"mode", "hidden"}}); }, kPatience));
 
