@@ -69,6 +69,26 @@ unsigned long xid_of(GtkWindow* window) {
 
 std::string active_window() { return run("xdotool getactivewindow"); }
 
+// Whether the X server puts the pointer in `xid`, as it would route a press
+// there: through the window manager's frame, whose outline follows the
+// window's own only once the window manager has heard of it.
+bool pointer_in(unsigned long xid) {
+  Display* display = gdk_x11_get_default_xdisplay();
+  Window at = DefaultRootWindow(display);
+  while (at != xid) {
+    Window root = 0;
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, at, &root, &child, &root_x, &root_y, &x, &y, &buttons) || child == 0) return false;
+    at = child;
+  }
+  return true;
+}
+
 // Where each window stands in the window manager's stacking order, bottom first.
 std::vector<unsigned long> stacking() {
   const std::string stacking = run("xprop -root _NET_CLIENT_LIST_STACKING");
@@ -921,9 +941,16 @@ TEST_F(CloseRequestUnderOpenbox, AltF4HidesThePanelAndTheShortcutShowsItAgainOnE
   ASSERT_TRUE(spin_until([&] { return testing::x_shape_of(host->window("main")).contains(field_x, field_y); },
                          kPatience))
       << "the add field is never drawn";
+  // It clicks once the server has the pointer in the panel: openbox, loaded,
+  // may give the panel's frame its outline after the page has drawn it.
   const Seen before = seen(panel());
-  run("xdotool mousemove " + std::to_string(before.x + field_x) + " " + std::to_string(before.y + field_y) +
-      " click 1");
+  int nudge = 0;
+  ASSERT_TRUE(spin_until([&] {
+    run("xdotool mousemove " + std::to_string(before.x + field_x + nudge++ % 2) + " " +
+        std::to_string(before.y + field_y));
+    return pointer_in(panel());
+  }, kPatience)) << "the pointer never came into the panel over the add field";
+  run("xdotool click 1");
   ASSERT_TRUE(spin_until([&] { return std::stoul("0" + active_window()) == panel(); }, kPatience));
 
   const std::string closed_by = active_window();
