@@ -147,11 +147,11 @@ inline nlohmann::json run_script(WebKitWebView* view, const std::string& body) {
 }
 
 // Waits until the view shows our page with the bridge in place.
-inline bool wait_for_bridge(WebKitWebView* view) {
+inline bool wait_for_bridge(WebKitWebView* view, std::chrono::milliseconds patience = std::chrono::seconds(15)) {
   return spin_until([&] {
     if (webkit_web_view_is_loading(view)) return false;
     return run_script(view, "return typeof window.__TOVLANE__;") == "object";
-  });
+  }, patience);
 }
 
 }  // namespace tovlane::desktop::testing

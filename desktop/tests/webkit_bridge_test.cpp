@@ -299,8 +299,12 @@ TEST_F(WebKitBridge, PagesWhoseWebProcessDiedLoadAgain) {
     const std::set<int> now = web_processes();
     return now.size() == 1 && now != before;
   })) << "no new web process";
+  // On a loaded machine the new process's load can stall as a first one's
+  // can; the host then starts it once more after its patience, and then
+  // waits twice as long: the pages get that round.
+  const auto patience = std::chrono::seconds(15) + 3 * load_patience();
   for (const std::string& page : kPages) {
-    ASSERT_TRUE(wait_for_bridge(host->view(page))) << page;
+    ASSERT_TRUE(wait_for_bridge(host->view(page), patience)) << page;
     nlohmann::json reply = run_script(host->view(page), R"(return await window.__TOVLANE__.invoke("echo", {});)");
     EXPECT_EQ(reply["window"], page);
   }
