@@ -73,6 +73,20 @@ describe("the panel page", () => {
     expect(lastMode()).toMatchObject({ mode: "glance", rows: 2 });
   });
 
+  // The host shows the window on the first report and may tell the pointer
+  // over it at once: the page must be listening by then.
+  test("the first mode report goes once the page listens to the host's events", async () => {
+    let listening = null;
+    start({ ...base, items: [item("a")] }, {
+      set_mode: () => {
+        listening ??= ["pointer", "pointer-at", "toggle-hidden", "panel-focus"].map((name) => bridge.listening(name));
+        return null;
+      },
+    });
+    await flush();
+    expect(listening).toEqual([1, 1, 1, 1]);
+  });
+
   test("a snapshot the views cannot draw is passed over; the last one stays", async () => {
     start({ ...base, items: [item("a")] });
     await flush();
