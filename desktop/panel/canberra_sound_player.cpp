@@ -1,8 +1,12 @@
 #include <canberra.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "desktop/panel/sound_player.h"
 
@@ -35,6 +39,23 @@ void on_finished(ca_context*, uint32_t, int code, void* data) {
 
 std::string canberra_error(int code) { return std::string("libcanberra: ") + ca_strerror(code); }
 
+// libcanberra unloads its backend module as the last context using it is
+// destroyed, while the backend's playback thread may still be on its way out
+// of the call that told us the sound ended: the code would vanish under the
+// thread and the process crash. Backends, once loaded, stay loaded.
+void keep_backends_loaded() {
+  std::vector<std::string> backends;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        if (info->dlpi_name != nullptr && is_canberra_backend(info->dlpi_name))
+          static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &backends);
+  // After the walk: the loader's lock is held during it.
+  for (const std::string& backend : backends) dlopen(backend.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 class CanberraSoundPlayer final : public SoundPlayer {
  public:
   explicit CanberraSoundPlayer(std::string device) : device_(std::move(device)) {}
@@ -64,6 +85,7 @@ class CanberraSoundPlayer final : public SoundPlayer {
     ca_proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, "Nudge");
     const int started = ca_context_play_full(context, 1, properties, on_finished, &finished);
     ca_proplist_destroy(properties);
+    keep_backends_loaded();
     if (started != CA_SUCCESS) return fail(canberra_error(started));
 
     std::unique_lock hold(finished.mutex);
@@ -77,6 +99,16 @@ class CanberraSoundPlayer final : public SoundPlayer {
 };
 
 }  // namespace
+
+bool is_canberra_backend(std::string_view path) {
+  // …/libcanberra-<version>/libcanberra-<backend>.so
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view name = path.substr(slash + 1);
+  const std::string_view folder = path.substr(0, slash);
+  const std::string_view folder_name = folder.substr(folder.rfind('/') + 1);
+  return name.starts_with("libcanberra-") && name.ends_with(".so") && folder_name.starts_with("libcanberra-");
+}
 
 std::shared_ptr<SoundPlayer> make_canberra_sound_player(std::string device) {
   return std::make_shared<CanberraSoundPlayer>(std::move(device));

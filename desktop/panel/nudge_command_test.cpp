@@ -3,6 +3,7 @@
 #include "desktop/panel/nudge_command.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <condition_variable>
 
@@ -123,6 +124,22 @@ TEST(CanberraSoundPlayerTest, PlaysTheThemesSoundAndFailsQuietlyWithoutADeviceOr
     auto played = make_canberra_sound_player(c.device)->play(c.event);
     EXPECT_EQ(played.ok(), c.plays) << c.device << " " << c.event << ": " << (played.ok() ? "" : played.error());
   }
+}
+
+// libcanberra unloads its backend as a context is destroyed, and a playback
+// thread still leaving it then crashes the process: the backend stays.
+TEST(CanberraSoundPlayerTest, TheBackendStaysLoadedAfterTheSound) {
+  EXPECT_TRUE(is_canberra_backend("/usr/lib/x86_64-linux-gnu/libcanberra-0.30/libcanberra-alsa.so"));
+  EXPECT_FALSE(is_canberra_backend("/usr/lib/x86_64-linux-gnu/libcanberra.so.0"));
+  EXPECT_FALSE(is_canberra_backend("libcanberra-alsa.so"));
+
+  ASSERT_TRUE(make_canberra_sound_player("null")->play(kNudgeSound).ok());
+  bool loaded = false;
+  dl_iterate_phdr([](dl_phdr_info* info, size_t, void* found) {
+    if (info->dlpi_name != nullptr && is_canberra_backend(info->dlpi_name)) *static_cast<bool*>(found) = true;
+    return 0;
+  }, &loaded);
+  EXPECT_TRUE(loaded);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/expected.h"
@@ -26,6 +27,10 @@ class SoundPlayer {
 // Sounds through libcanberra on the default audio device, or the ALSA
 // device named (tests: "null" plays into nothing).
 std::shared_ptr<SoundPlayer> make_canberra_sound_player(std::string device = {});
+
+// Whether `path` is one of libcanberra's backend modules (…/libcanberra-0.30/
+// libcanberra-alsa.so), which the player keeps loaded once used.
+bool is_canberra_backend(std::string_view path);
 
 // Keeps the sounds played, in order, and tells `observer` of each. Any thread.
 class MemorySoundPlayer final : public SoundPlayer {
