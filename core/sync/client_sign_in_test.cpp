@@ -37,7 +37,7 @@ class SignInTest : public ClientTest {
     device_ = make_device();
   }
   Client& client() { return *device_->client; }
-  Tovlane& facade() { return device_->facade(); }
+  ListLock::Guard facade() { return device_->facade(); }
 
   // Asks for a link through the client; the code the peer "mailed".
   std::string request_code(const std::string& email) {
@@ -53,7 +53,7 @@ class SignInTest : public ClientTest {
     }
     return tokens;
   }
-  std::optional<model::SignInRequest> pending() { return facade().sign_in_request().value(); }
+  std::optional<model::SignInRequest> pending() { return facade()->sign_in_request().value(); }
 
   std::unique_ptr<Device> device_;
 };
@@ -104,13 +104,13 @@ TEST_F(SignInTest, ACodeIsTakenOnlyForARecentRequestForTheSameAddress) {
   const std::string code = request_code("ann@example.com");
 
   // Checked in order, before the code is sent: a request...
-  ASSERT_TRUE(facade().store().set_sign_in_request(std::nullopt).ok());
+  ASSERT_TRUE(facade()->store().set_sign_in_request(std::nullopt).ok());
   auto none = client().sign_in(code);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().message, kNotRequested);
 
   // ... that is at most 900 s old ...
-  ASSERT_TRUE(facade().record_sign_in_request("ann@example.com", requested_at).ok());
+  ASSERT_TRUE(facade()->record_sign_in_request("ann@example.com", requested_at).ok());
   utc_->set(Timestamp::from_unix(requested_at.seconds() + 900, requested_at.nanoseconds() + 1'000'000));
   auto expired = client().sign_in(code);
   ASSERT_FALSE(expired.ok());
@@ -125,7 +125,7 @@ TEST_F(SignInTest, ACodeIsTakenOnlyForARecentRequestForTheSameAddress) {
   EXPECT_FALSE(*signed_in);
   ASSERT_EQ(peer_->log().matching("GET", "/auth/verify").size(), 1u);
   EXPECT_EQ(peer_->log().matching("GET", "/auth/verify")[0].query, "token=" + code);
-  EXPECT_EQ(facade().session().value()->email, "ann@example.com");
+  EXPECT_EQ(facade()->session().value()->email, "ann@example.com");
   EXPECT_EQ(pending(), std::nullopt);
 }
 
@@ -141,7 +141,7 @@ TEST_F(SignInTest, TokensForAnotherAddressAreRevokedAndTheRequestStays) {
   EXPECT_FALSE(revoked()[0].empty());
   EXPECT_FALSE(peer_->identity().refresh_token_live(revoked()[0]));
   EXPECT_EQ(pending()->email, "ann@example.com");
-  EXPECT_EQ(facade().session().value(), std::nullopt);
+  EXPECT_EQ(facade()->session().value(), std::nullopt);
   EXPECT_TRUE(device_->listener->events().empty());
 }
 
@@ -186,8 +186,8 @@ TEST_F(SignInTest, ALinkWorksOnceAndAFailedOneBecomesTheStatusProblem) {
 TEST_F(SignInTest, SigningInAgainToTheSameAccountKeepsTheListAndRevokesTheOldSession) {
   const Stop stop;
   ASSERT_TRUE(client().sign_in(request_code("ann@example.com")).ok());
-  ASSERT_TRUE(facade().add("Mine", std::nullopt, true, std::nullopt).ok());
-  const std::string first_refresh = facade().session().value()->refresh_token;
+  ASSERT_TRUE(facade()->add("Mine", std::nullopt, true, std::nullopt).ok());
+  const std::string first_refresh = facade()->session().value()->refresh_token;
   const std::filesystem::path backup = device_->dir.path() / kBeforeSignInBackup;
   ASSERT_TRUE(std::filesystem::exists(backup));
   std::ofstream(backup, std::ios::trunc) << "first";
@@ -197,10 +197,10 @@ TEST_F(SignInTest, SigningInAgainToTheSameAccountKeepsTheListAndRevokesTheOldSes
   auto again = client().sign_in(request_code("ann@example.com"));
   ASSERT_TRUE(again.ok()) << again.error().message;
   EXPECT_FALSE(*again);
-  EXPECT_EQ(facade().visible().value().items.size(), 1u);
+  EXPECT_EQ(facade()->visible().value().items.size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(backup), 5u) << "written once";
   EXPECT_EQ(revoked(), (std::vector<std::string>{first_refresh}));
-  EXPECT_NE(facade().session().value()->refresh_token, first_refresh);
+  EXPECT_NE(facade()->session().value()->refresh_token, first_refresh);
   EXPECT_EQ(device_->listener->events(), (std::vector<std::string>{"account"}));
   EXPECT_TRUE(client().wait_for_wake(0ms, stop));
 }
@@ -208,7 +208,7 @@ TEST_F(SignInTest, SigningInAgainToTheSameAccountKeepsTheListAndRevokesTheOldSes
 TEST_F(SignInTest, SigningInToAnotherAccountEmptiesTheListAndSaysSoFirst) {
   const Stop stop;
   ASSERT_TRUE(client().sign_in(request_code("ann@example.com")).ok());
-  ASSERT_TRUE(facade().add("Ann's", std::nullopt, true, std::nullopt).ok());
+  ASSERT_TRUE(facade()->add("Ann's", std::nullopt, true, std::nullopt).ok());
   ASSERT_EQ(client().sync_once(300s), 300s);
   (void)client().wait_for_wake(0ms, stop);
   device_->listener->clear();
@@ -217,9 +217,9 @@ TEST_F(SignInTest, SigningInToAnotherAccountEmptiesTheListAndSaysSoFirst) {
   ASSERT_TRUE(other.ok()) << other.error().message;
   EXPECT_TRUE(*other);
   EXPECT_TRUE(std::filesystem::exists(device_->dir.path() / account_change_backup(utc_->now())));
-  EXPECT_TRUE(facade().visible().value().items.empty());
-  EXPECT_EQ(facade().store().cursor().value(), std::nullopt);
-  EXPECT_EQ(facade().list_account().value()->email, "bob@example.com");
+  EXPECT_TRUE(facade()->visible().value().items.empty());
+  EXPECT_EQ(facade()->store().cursor().value(), std::nullopt);
+  EXPECT_EQ(facade()->list_account().value()->email, "bob@example.com");
   EXPECT_EQ(device_->listener->events(), (std::vector<std::string>{"list", "account"}));
   EXPECT_TRUE(client().wait_for_wake(0ms, stop));
   EXPECT_EQ(revoked().size(), 1u) << "Ann's session";
@@ -227,7 +227,7 @@ TEST_F(SignInTest, SigningInToAnotherAccountEmptiesTheListAndSaysSoFirst) {
 
 TEST_F(SignInTest, AFailedAdoptionRevokesTheNewTokensAndChangesNothing) {
   ASSERT_TRUE(client().sign_in(request_code("ann@example.com")).ok());
-  const auto session = facade().session().value();
+  const auto session = facade()->session().value();
   const std::string code = request_code("bob@example.com");
   std::ofstream(device_->dir.path() / account_change_backup(utc_->now())) << "taken";
   device_->listener->clear();
@@ -235,7 +235,7 @@ TEST_F(SignInTest, AFailedAdoptionRevokesTheNewTokensAndChangesNothing) {
   auto failed = client().sign_in(code);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message.rfind("storage failed: ", 0), 0u) << failed.error().message;
-  EXPECT_EQ(facade().session().value(), session);
+  EXPECT_EQ(facade()->session().value(), session);
   EXPECT_EQ(pending()->email, "bob@example.com");
   ASSERT_EQ(revoked().size(), 1u);
   EXPECT_NE(revoked()[0], session->refresh_token) << "the new tokens, not the kept ones";
@@ -244,10 +244,10 @@ TEST_F(SignInTest, AFailedAdoptionRevokesTheNewTokensAndChangesNothing) {
 
 TEST_F(SignInTest, SigningOutForgetsLocallyFirstThenRevokes) {
   ASSERT_TRUE(client().sign_in(request_code("ann@example.com")).ok());
-  ASSERT_TRUE(facade().add("Kept", std::nullopt, true, std::nullopt).ok());
+  ASSERT_TRUE(facade()->add("Kept", std::nullopt, true, std::nullopt).ok());
   ASSERT_EQ(client().sync_once(300s), 300s);
-  ASSERT_TRUE(facade().add("Queued", std::nullopt, true, std::nullopt).ok());
-  const std::string refresh = facade().session().value()->refresh_token;
+  ASSERT_TRUE(facade()->add("Queued", std::nullopt, true, std::nullopt).ok());
+  const std::string refresh = facade()->session().value()->refresh_token;
   std::optional<bool> stored_at_revoke;
   peer_->script("POST", "/auth/logout", [&](const LoggedRequest&) {
     stored_at_revoke = device_->credentials->secret().has_value();
@@ -259,9 +259,9 @@ TEST_F(SignInTest, SigningOutForgetsLocallyFirstThenRevokes) {
   EXPECT_EQ(stored_at_revoke, false);
   EXPECT_EQ(revoked(), (std::vector<std::string>{refresh}));
   EXPECT_EQ(device_->credentials->secret(), std::nullopt);
-  EXPECT_EQ(facade().store().cursor().value(), std::nullopt);
-  EXPECT_EQ(facade().visible().value().items.size(), 2u);
-  EXPECT_EQ(facade().store().pending_commands().value().size(), 1u);
+  EXPECT_EQ(facade()->store().cursor().value(), std::nullopt);
+  EXPECT_EQ(facade()->visible().value().items.size(), 2u);
+  EXPECT_EQ(facade()->store().pending_commands().value().size(), 1u);
   EXPECT_EQ(device_->listener->events(), (std::vector<std::string>{"account"}));
   EXPECT_EQ(client().account()->to_json(),
             R"({"signedIn":false,"email":null,"syncing":false,"lastSynced":null,"problem":null,)"

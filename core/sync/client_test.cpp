@@ -53,7 +53,7 @@ TEST_F(ClientTest, TheAccountViewReadsTheStoreAndTheStatus) {
 
   model::Session anonymous = sign_in(*device);
   anonymous.email.reset();
-  ASSERT_TRUE(device->facade().store_session(anonymous).ok());
+  ASSERT_TRUE(device->facade()->store_session(anonymous).ok());
   EXPECT_EQ(view_of(*device->client),
             R"({"signedIn":true,"email":null,"syncing":false,"lastSynced":null,"problem":null,)"
             R"("listEmail":"ann@example.com"})");
@@ -154,7 +154,7 @@ TEST_F(ClientTest, TheListenerHearsOfTheSyncAndOfWhatItChanged) {
 
   device->listener->hook = nullptr;
   device->listener->clear();
-  ASSERT_TRUE(device->facade().add("Buy milk", std::nullopt, true, std::nullopt).ok());
+  ASSERT_TRUE(device->facade()->add("Buy milk", std::nullopt, true, std::nullopt).ok());
   EXPECT_EQ(device->client->sync_once(300s), 300s);
   EXPECT_EQ(device->listener->events(), (std::vector<std::string>{"account", "list", "account"}));
 }
@@ -424,16 +424,25 @@ TEST_F(ClientTest, AnEditOnOneDeviceReachesTheOtherThroughAPoke) {
   const bool first_syncs = a->listener->wait_for(2, 20s) && b->listener->wait_for(2, 20s);
 
   if (both_listening && first_syncs) {
-    ASSERT_TRUE(a->facade().add("From A", std::nullopt, true, std::nullopt).ok());
+    ASSERT_TRUE(a->facade()->add("From A", std::nullopt, true, std::nullopt).ok());
     a->client->wake();
   }
-  std::atomic<bool> arrived = false;
+  // B's first syncs may be two (one for the sign-in, one as its stream
+  // opens), the second after A's push: the item can come with it, before the
+  // poke. Either way the poke reaches B.
+  const auto poked = [&] {
+    const auto heard = b->listener->events();
+    return std::find(heard.begin(), heard.end(), "poked") != heard.end();
+  };
+  bool arrived = false;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (both_listening && first_syncs && !arrived && std::chrono::steady_clock::now() < deadline) {
+  while (both_listening && first_syncs && !(arrived && poked()) && std::chrono::steady_clock::now() < deadline) {
     std::size_t seen = b->listener->events().size();
-    auto items = b->facade().visible();
-    arrived = items.ok() && !items->items.empty();
-    if (!arrived) (void)b->listener->wait_for(seen + 1, 1s);
+    if (!arrived) {
+      auto items = b->facade()->visible();
+      arrived = items.ok() && !items->items.empty();
+    }
+    if (!arrived || !poked()) (void)b->listener->wait_for(seen + 1, 1s);
   }
   stop.raise();
   a->client->wake();
@@ -444,9 +453,8 @@ TEST_F(ClientTest, AnEditOnOneDeviceReachesTheOtherThroughAPoke) {
   ASSERT_TRUE(both_listening);
   ASSERT_TRUE(first_syncs);
   ASSERT_TRUE(arrived);
-  EXPECT_EQ(b->facade().visible().value().items.begin()->second.title, "From A");
-  const auto heard = b->listener->events();
-  EXPECT_NE(std::find(heard.begin(), heard.end(), "poked"), heard.end());
+  EXPECT_EQ(b->facade()->visible().value().items.begin()->second.title, "From A");
+  EXPECT_TRUE(poked());
 }
 
 }  // namespace

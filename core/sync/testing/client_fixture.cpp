@@ -67,7 +67,7 @@ model::Session ClientTest::sign_in(Device& device, const std::string& email, std
   const test_peer::IssuedTokens issued = peer_->identity().sign_in(email);
   model::Session session = model::Session::from_tokens(
       model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now());
-  EXPECT_TRUE(device.facade().store_session(session).ok());
+  EXPECT_TRUE(device.facade()->store_session(session).ok());
   return session;
 }
 
@@ -75,7 +75,7 @@ model::Session ClientTest::adopt(Device& device, const std::string& email) {
   const test_peer::IssuedTokens issued = peer_->identity().sign_in(email);
   model::Session session = model::Session::from_tokens(
       model::Tokens{issued.access_token, issued.refresh_token, issued.expires_in}, utc_->now());
-  EXPECT_TRUE(device.facade().adopt_session(session, device.dir.path(), utc_->now()).ok());
+  EXPECT_TRUE(device.facade()->adopt_session(session, device.dir.path(), utc_->now()).ok());
   return session;
 }
 

@@ -51,7 +51,9 @@ struct Device {
   std::unique_ptr<Client> client;
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 
-  Tovlane& facade() { return *list->lock().value(); }
+  // The list, held until the end of the caller's statement: the device's
+  // loops use it from their own threads.
+  ListLock::Guard facade() { return std::move(list->lock().value()); }
 };
 
 class ClientTest : public ::testing::Test {
