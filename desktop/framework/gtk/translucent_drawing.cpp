@@ -1,6 +1,7 @@
 #include "desktop/framework/gtk/translucent_drawing.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "desktop/framework/gtk/window_shape.h"
@@ -21,6 +22,15 @@ constexpr GdkRGBA kBackdrop{24 / 255.0, 24 / 255.0, 27 / 255.0, 1};
 // How long the drawing rests before a snapshot confirms the outline: a few
 // frames, past the draw a snapshot itself brings.
 constexpr guint kConfirmAfterMs = 120;
+
+// How long the page rests, after changes inside its outline alone, before
+// the outline is read again all the same.
+constexpr guint kConfirmAtRestAfterMs = 500;
+
+// How far inside the outline a change must lie to leave it as it is: past
+// the pixels an edge blends (the page is drawn at full precision, the
+// outline read from a picture).
+constexpr int kOutlineEdgePixels = 2;
 
 // Sets the window's bounding shape on the X server: `runs`, or no shape at all.
 void set_x_shape(GtkWindow* window, const std::vector<ShapeRun>* runs) {
@@ -199,9 +209,33 @@ void TranslucentDrawing::set_shape(std::vector<ShapeRun> runs) {
 gboolean TranslucentDrawing::on_drawn(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
   // A reading on its way may be of the page before what this draw shows.
-  const bool news = self->shown_.take(GTK_WIDGET(self->view_), cr, self->snapshot_ == nullptr);
-  if (self->stop_waiting_for_drawing() || news) self->take_snapshot();
+  const std::optional<GdkRectangle> news = self->shown_.take(GTK_WIDGET(self->view_), cr, self->snapshot_ == nullptr);
+  if (self->stop_waiting_for_drawing())
+    self->take_snapshot();
+  else if (news && self->outline_holds(*news))
+    self->confirm_at_rest();
+  else if (news)
+    self->take_snapshot();
   return FALSE;
+}
+
+// A page's pixels can only fall out of its outline where what lies
+// beneath them all (its frame, a button of the wheel) changes, and that
+// changes its edge too. So a change well inside the outline (a hovered
+// row, a button lit, a caret) leaves the outline as it is: reading it
+// would cost a whole repaint of the page and of the view for each.
+bool TranslucentDrawing::outline_holds(const GdkRectangle& changed) const {
+  if (!outline_ || resized_since_outline_ || shape_ != outline_) return false;
+  return holds_with_margin(*outline_, ShapeArea{changed.x, changed.y, changed.width, changed.height},
+                           kOutlineEdgePixels);
+}
+
+// The outline is read once the page has rested after changes inside it,
+// should a page ever change what lies beneath without its edge.
+void TranslucentDrawing::confirm_at_rest() {
+  if (confirm_timer_ != 0 && !confirming_at_rest_) return;  // a confirmation comes sooner
+  confirm_later(kConfirmAtRestAfterMs);
+  confirming_at_rest_ = true;
 }
 
 void TranslucentDrawing::take_snapshot(bool confirming) {
@@ -238,23 +272,25 @@ void TranslucentDrawing::on_snapshot(GObject* view, GAsyncResult* result, gpoint
     // second picture would read the same. It counts as read, confirmed
     // later as any reading is.
     if (self->shown_.shows_read())
-      self->confirm_later();
+      self->confirm_later(kConfirmAfterMs);
     else
       self->take_snapshot();
   } else if (!self->confirming_) {
-    self->confirm_later();
+    self->confirm_later(kConfirmAfterMs);
   }
 }
 
 // (Re)starts the wait for the drawing to rest.
-void TranslucentDrawing::confirm_later() {
+void TranslucentDrawing::confirm_later(guint after_ms) {
   if (confirm_timer_ != 0) g_source_remove(confirm_timer_);
-  confirm_timer_ = g_timeout_add(kConfirmAfterMs, on_settled, this);
+  confirm_timer_ = g_timeout_add(after_ms, on_settled, this);
+  confirming_at_rest_ = false;
 }
 
 gboolean TranslucentDrawing::on_settled(gpointer data) {
   auto* self = static_cast<TranslucentDrawing*>(data);
   self->confirm_timer_ = 0;
+  self->confirming_at_rest_ = false;
   // A snapshot on its way confirms by itself, and starts the wait again.
   if (self->snapshot_ == nullptr) self->take_snapshot(true);
   return G_SOURCE_REMOVE;

@@ -3,8 +3,9 @@
 // manager: its view renders in software on an opaque backdrop (every update
 // covers what was there) and the window takes the shape of what the page
 // draws, read from the page's own snapshot after each repaint that shows
-// something new. Until a new shape is known the window keeps its last one,
-// through resizes and hiding.
+// something new near its edge or beyond (and once the page rests, after
+// changes well inside it). Until a new shape is known the window keeps its
+// last one, through resizes and hiding.
 //
 // Rendering with hardware acceleration, which a compositor would allow, costs
 // the app and its web process far more memory than the small pages are worth;
@@ -54,7 +55,11 @@ class TranslucentDrawing {
   // Takes a snapshot at the view's next draw, or after the next frame.
   void read_after_drawing();
   bool stop_waiting_for_drawing();
-  void confirm_later();
+  void confirm_later(guint after_ms);
+  // Whether a change drawn at `changed` (device pixels) leaves the outline
+  // last read as it is.
+  bool outline_holds(const GdkRectangle& changed) const;
+  void confirm_at_rest();
   // Shapes the window after a picture of the page; false when the picture
   // is of another size than the view's (from before a resize).
   bool apply(cairo_surface_t* image);
@@ -73,6 +78,7 @@ class TranslucentDrawing {
   // brings any change left undrawn.
   bool confirming_ = false;  // the snapshot on its way is such a confirmation
   guint confirm_timer_ = 0;
+  bool confirming_at_rest_ = false;  // the timer waits for the page to rest
   GdkFrameClock* frame_clock_ = nullptr;  // while a snapshot waits for the view to draw
   // Taking a snapshot makes the view draw its whole picture once more, and
   // a change of the page's may land in that same draw. A draw is news when

@@ -48,6 +48,19 @@ std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height)
   return runs;
 }
 
+bool holds_with_margin(const std::vector<ShapeRun>& runs, const ShapeArea& area, int margin) {
+  const int left = area.x - margin;
+  const int right = area.x + area.width + margin;
+  const int bottom = area.y + area.height + margin;
+  auto run = std::ranges::lower_bound(runs, area.y - margin, {}, &ShapeRun::y);
+  for (int y = area.y - margin; y < bottom; ++y) {
+    while (run != runs.end() && run->y == y && run->x + run->width < right) ++run;
+    if (run == runs.end() || run->y != y || run->x > left) return false;
+    while (run != runs.end() && run->y == y) ++run;
+  }
+  return true;
+}
+
 std::vector<ShapeRun> joined_copies(const std::vector<ShapeRun>& runs, const std::vector<ShapeOffset>& offsets) {
   std::vector<ShapeRun> all;
   all.reserve(runs.size() * offsets.size());

@@ -26,6 +26,18 @@ struct ShapeRun {
 // kShapeMinAlpha opaque.
 std::vector<ShapeRun> opaque_runs(cairo_surface_t* image, int width, int height);
 
+// A rectangle of a window's pixels.
+struct ShapeArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Whether `runs` (as opaque_runs gives them) hold every pixel of `area` and
+// every pixel up to `margin` pixels around it.
+bool holds_with_margin(const std::vector<ShapeRun>& runs, const ShapeArea& area, int margin);
+
 struct ShapeOffset {
   int dx = 0;
   int dy = 0;

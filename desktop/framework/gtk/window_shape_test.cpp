@@ -95,6 +95,32 @@ TEST(OpaqueRuns, AnImageOfAnotherSizeIsScaledToTheWindow) {
   EXPECT_EQ(opaque_runs(half.get(), 4, 4), (std::vector<ShapeRun>{{0, 0, 2}, {0, 1, 2}}));
 }
 
+TEST(HoldsWithMargin, OnlyAnAreaWellInsideTheShape) {
+  // A frame of rows 0-5, columns 0-9, with a hole at (5, 3) and row 4 cut
+  // in two at column 7.
+  const std::vector<ShapeRun> frame{{0, 0, 10}, {0, 1, 10}, {0, 2, 10}, {0, 3, 5},
+                                    {6, 3, 4},  {0, 4, 7},  {8, 4, 2},  {0, 5, 10}};
+  struct Case {
+    const char* what;
+    ShapeArea area;
+    int margin;
+    bool held;
+  };
+  const Case cases[] = {
+      {"well inside", {2, 1, 2, 2}, 1, true},
+      {"inside, no margin", {0, 0, 10, 3}, 0, true},
+      {"its margin past the top", {2, 0, 2, 1}, 1, false},
+      {"its margin past the right", {8, 1, 2, 1}, 1, false},
+      {"its margin beside the hole", {2, 2, 1, 1}, 1, true},
+      {"its margin reaching the hole", {4, 2, 1, 1}, 1, false},
+      {"on a cut row's right part", {8, 4, 2, 1}, 0, true},
+      {"across a cut row", {5, 4, 4, 1}, 0, false},
+      {"below the shape", {2, 5, 2, 1}, 1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(holds_with_margin(frame, c.area, c.margin), c.held) << c.what;
+  EXPECT_FALSE(holds_with_margin({}, {2, 1, 2, 1}, 0)) << "an empty shape";
+}
+
 TEST(JoinedCopies, JoinsTheCopiesRowByRow) {
   struct Case {
     const char* what;

@@ -591,6 +591,19 @@ class ShapedOutline : public DrawingWithoutACompositor {
                                          << ": " << shape.rectangles << " rectangles, " << area << " pixels";
   }
 
+  // Until the readings of the page stop: a confirmation comes at most
+  // 500 ms after the last change.
+  static void readings_rest() {
+    int seen = pictures_taken;
+    for (auto still = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - still < 800ms;) {
+      testing::spin_for(50ms);
+      if (pictures_taken != seen) {
+        seen = pictures_taken;
+        still = std::chrono::steady_clock::now();
+      }
+    }
+  }
+
   // Whether the window is ever mapped without any outline during `time`.
   bool ever_without_outline(std::chrono::milliseconds time) {
     GtkWindow* panel = host->window("main");
@@ -669,6 +682,42 @@ TEST_F(ShapedOutline, ShownAgainItKeepsAnOutlineAndTakesThePages) {
   }
 }
 
+// A change well inside the outline (a button lit under the hand) leaves the
+// outline as it is: no reading of the page, each of which costs a whole
+// repaint, while the changes go on. Should a page open a hole inside its
+// outline without touching its edge, the hole is read once the page rests.
+TEST_F(ShapedOutline, AChangeInsideTheOutlineIsReadOnceThePageRests) {
+  ASSERT_NO_FATAL_FAILURE(show_box());
+  ASSERT_EQ(script(R"(
+    const box = document.body.lastElementChild;
+    box.style.boxSizing = 'border-box';
+    box.style.border = '10px solid #c80000';
+    box.style.backgroundClip = 'padding-box';
+    const spot = document.createElement('div');
+    spot.style.cssText = 'position: fixed; left: 80px; top: 45px; width: 20px; height: 20px; background: #c80000;';
+    document.body.appendChild(spot);
+    window.__spot = (colour) => { spot.style.background = colour; };
+    window.__hole = () => { box.style.background = 'transparent'; spot.remove(); };
+    return true;)"), true);
+  ASSERT_TRUE(outline_becomes(100));
+  readings_rest();
+  const int before = pictures_taken;
+  for (int change = 0; change < 10; ++change) {
+    script(std::string("window.__spot('") + (change % 2 == 0 ? "#00c800" : "#c80000") + "'); return true;");
+    testing::spin_for(60ms);
+  }
+  EXPECT_EQ(pictures_taken - before, 0) << "readings of the page while only the inside of its outline changed";
+
+  script("window.__hole(); return true;");
+  GtkWindow* panel = host->window("main");
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(panel));
+  EXPECT_TRUE(spin_until([&] {
+    const testing::XShapeMask shape = testing::x_shape_of(panel);
+    return !shape.contains(90 * scale, 55 * scale) && shape.contains(45 * scale, 55 * scale) &&
+           shape.contains(135 * scale, 55 * scale);
+  }, 3s)) << "the hole inside the outline never came to the window's shape";
+}
+
 // The page's own size requests (as its mode changes) resize the window
 // under the pointer: at no moment may the window be without an outline,
 // where a click would fall through to the window below, and once the page
@@ -704,17 +753,6 @@ TEST_F(ShapedOutline, AResizeIsReadOnceTheViewHasDrawnAtItsNewSize) {
   ASSERT_NO_FATAL_FAILURE(open_glance());
   GtkWindow* panel = host->window("main");
   std::string misfit;
-  // Until the readings stop: the confirmation comes 120 ms after the last.
-  auto readings_rest = [&] {
-    int seen = pictures_taken;
-    for (auto still = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - still < 500ms;) {
-      testing::spin_for(50ms);
-      if (pictures_taken != seen) {
-        seen = pictures_taken;
-        still = std::chrono::steady_clock::now();
-      }
-    }
-  };
   // The readings since `before` when the view first draws at another height
   // than `height`; -1 until it does.
   struct FirstDraw {
