@@ -24,8 +24,9 @@ constexpr GdkRGBA kBackdrop{24 / 255.0, 24 / 255.0, 27 / 255.0, 1};
 constexpr guint kConfirmAfterMs = 120;
 
 // How long the page rests, after changes inside its outline alone, before
-// the outline is read again all the same.
-constexpr guint kConfirmAtRestAfterMs = 500;
+// the outline is read again all the same: longer than a caret blinks, or
+// a focused field would have its page read twice a second.
+constexpr guint kConfirmAtRestAfterMs = 1500;
 
 // How far inside the outline a change must lie to leave it as it is: past
 // the pixels an edge blends (the page is drawn at full precision, the

@@ -592,10 +592,10 @@ class ShapedOutline : public DrawingWithoutACompositor {
   }
 
   // Until the readings of the page stop: a confirmation comes at most
-  // 500 ms after the last change.
+  // 1.5 s after the last change.
   static void readings_rest() {
     int seen = pictures_taken;
-    for (auto still = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - still < 800ms;) {
+    for (auto still = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - still < 1800ms;) {
       testing::spin_for(50ms);
       if (pictures_taken != seen) {
         seen = pictures_taken;
@@ -715,7 +715,29 @@ TEST_F(ShapedOutline, AChangeInsideTheOutlineIsReadOnceThePageRests) {
     const testing::XShapeMask shape = testing::x_shape_of(panel);
     return !shape.contains(90 * scale, 55 * scale) && shape.contains(45 * scale, 55 * scale) &&
            shape.contains(135 * scale, 55 * scale);
-  }, 3s)) << "the hole inside the outline never came to the window's shape";
+  }, 5s)) << "the hole inside the outline never came to the window's shape";
+}
+
+// A focused field's caret blinks inside the outline: the page at rest with
+// it is not read again at each blink (each reading a whole repaint).
+TEST_F(ShapedOutline, ABlinkingCaretIsNotReadAgainAndAgain) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_glance());
+  GtkWindow* panel = host->window("main");
+  gtk_window_present(panel);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  ASSERT_EQ(script("document.querySelector('input').focus(); return document.activeElement?.tagName;"), "INPUT");
+  testing::spin_for(1s);
+  int draws = 0;
+  const gulong counting = g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) -> gboolean {
+                                             ++*static_cast<int*>(n);
+                                             return FALSE;
+                                           }), &draws);
+  const int before = pictures_taken;
+  testing::spin_for(4s);
+  g_signal_handler_disconnect(view, counting);
+  ASSERT_GE(draws, 3) << "the caret did not blink";
+  EXPECT_LE(pictures_taken - before, 1) << "readings of the page over " << draws << " draws of a blinking caret";
 }
 
 // The page's own size requests (as its mode changes) resize the window
