@@ -521,7 +521,7 @@ TYPED_TEST(WalkThrough, ThePointerRestingOnTheWheelSpotOpensTheWheel) {
   EXPECT_TRUE(seen(wheel).viewable);
   this->picture("walkthrough-wheel");
   hand("mousemove 640 790");
-  EXPECT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience)) << "the wheel stayed";
+  EXPECT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience)) << "the wheel stayed; " << this->errors();
 }
 
 // --- Undo ------------------------------------------------------------------------------
