@@ -106,7 +106,7 @@ void PointerTick::tick() {
   const bool inside_before = inside_;
   const std::optional<PointerAt> panel_at_before = panel_at_;
   const std::optional<PointerAt> wheel_at_before = wheel_at_;
-  const bool wheel_looked_before = wheel_looked_;
+  const bool wheel_told_before = wheel_told_;
   acted_ = false;
   bool any_shown = false;
   // The wheel first, so its report never waits on the panel's work.
@@ -120,7 +120,7 @@ void PointerTick::tick() {
   if (pointer.read()) last_pointer_ = pointer.get();
   settled_ = nothing_shown_ || (pointer_still && !acted_ && inside_ == inside_before &&
                                 panel_at_ == panel_at_before && wheel_at_ == wheel_at_before &&
-                                wheel_looked_ == wheel_looked_before);
+                                wheel_told_ == wheel_told_before);
 }
 
 // The wheel's page takes the pointer to be at the wheel's centre as it
@@ -132,16 +132,16 @@ void PointerTick::tick() {
 bool PointerTick::track_wheel(PointerOnce& pointer) {
   if (!shown(app_, kWheel)) {
     wheel_at_.reset();
-    wheel_looked_ = false;
+    wheel_told_ = false;
     return false;
   }
   const auto at = pointer_over(app_.windows(), kWheel, pointer);
   if (!at.ok()) return true;
   const bool moved = !last_pointer_ || pointer.get() != last_pointer_;
-  if (!wheel_looked_ && moved && !at->has_value())
+  if (!wheel_told_ && moved && !at->has_value())
     app_.events().emit_to(kWheel, kWheelPointerAtEvent, nlohmann::json(nullptr));
   report_change(app_, kWheel, kWheelPointerAtEvent, at, wheel_at_);
-  wheel_looked_ = true;
+  wheel_told_ = true;
   return true;
 }
 

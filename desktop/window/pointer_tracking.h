@@ -68,7 +68,7 @@ class PointerTick {
   bool inside_ = false;  // at the last "pointer" sent
   std::optional<PointerAt> panel_at_;  // the last "pointer-at"
   std::optional<PointerAt> wheel_at_;  // the last "wheel-pointer-at"
-  bool wheel_looked_ = false;  // a tick has read the pointer over the wheel since it showed
+  bool wheel_told_ = false;  // a "wheel-pointer-at" went out since the wheel showed
   bool nothing_shown_ = false;
   bool settled_ = false;
   bool acted_ = false;  // this tick moved the panel, or it is not where it was put
