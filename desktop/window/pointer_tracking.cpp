@@ -106,11 +106,10 @@ void PointerTick::tick() {
   const bool inside_before = inside_;
   const std::optional<PointerAt> panel_at_before = panel_at_;
   const std::optional<PointerAt> wheel_at_before = wheel_at_;
-  const bool wheel_told_before = wheel_told_;
   acted_ = false;
   bool any_shown = false;
   // The wheel first, so its report never waits on the panel's work.
-  if (app_.windows().has_window(kWheel)) any_shown |= track_wheel(pointer);
+  if (app_.windows().has_window(kWheel)) any_shown |= report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
   ++ticks_;
   if (app_.windows().has_window(kMain)) any_shown |= track_main(pointer);
   nothing_shown_ = !any_shown;
@@ -119,30 +118,7 @@ void PointerTick::tick() {
   const bool pointer_still = pointer.read() && pointer.get() == last_pointer_;
   if (pointer.read()) last_pointer_ = pointer.get();
   settled_ = nothing_shown_ || (pointer_still && !acted_ && inside_ == inside_before &&
-                                panel_at_ == panel_at_before && wheel_at_ == wheel_at_before &&
-                                wheel_told_ == wheel_told_before);
-}
-
-// The wheel's page takes the pointer to be at the wheel's centre as it
-// opens. A hand that moved off the wheel before the first tick after the
-// opening must be told all the same, or the page would keep the wheel open
-// over the panel, waiting for a pointer that is gone. A pointer that stood
-// still elsewhere (the wheel opened from the keyboard) is told nothing, as
-// before.
-bool PointerTick::track_wheel(PointerOnce& pointer) {
-  if (!shown(app_, kWheel)) {
-    wheel_at_.reset();
-    wheel_told_ = false;
-    return false;
-  }
-  const auto at = pointer_over(app_.windows(), kWheel, pointer);
-  if (!at.ok()) return true;
-  const bool moved = !last_pointer_ || pointer.get() != last_pointer_;
-  if (!wheel_told_ && moved && !at->has_value())
-    app_.events().emit_to(kWheel, kWheelPointerAtEvent, nlohmann::json(nullptr));
-  report_change(app_, kWheel, kWheelPointerAtEvent, at, wheel_at_);
-  wheel_told_ = true;
-  return true;
+                                panel_at_ == panel_at_before && wheel_at_ == wheel_at_before);
 }
 
 bool PointerTick::track_main(PointerOnce& pointer) {

@@ -60,15 +60,12 @@ class PointerTick {
  private:
   // Whether the panel is shown.
   bool track_main(PointerOnce& pointer);
-  // Whether the wheel is shown.
-  bool track_wheel(PointerOnce& pointer);
 
   App& app_;
   uint32_t ticks_ = 0;  // wraps
   bool inside_ = false;  // at the last "pointer" sent
   std::optional<PointerAt> panel_at_;  // the last "pointer-at"
   std::optional<PointerAt> wheel_at_;  // the last "wheel-pointer-at"
-  bool wheel_told_ = false;  // a "wheel-pointer-at" went out since the wheel showed
   bool nothing_shown_ = false;
   bool settled_ = false;
   bool acted_ = false;  // this tick moved the panel, or it is not where it was put

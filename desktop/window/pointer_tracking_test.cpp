@@ -99,10 +99,7 @@ TEST_F(PointerTickTest, TheWheelIsReportedFirstAndForgottenWhenHidden) {
   ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
   pointer(PhysicalPoint{930, 40});  // over the panel only
   ticks(1);
-  EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "null"}, {"pointer", "true"}, {"pointer-at", "[20,30]"}}))
-      << "the wheel's page hears that the pointer is not over it";
-  ticks(1);
-  EXPECT_TRUE(sent().empty()) << "only once";
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "true"}, {"pointer-at", "[20,30]"}}));
   pointer(PhysicalPoint{930, 50});  // over both
   ticks(1);
   EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "[70,4]"}, {"pointer-at", "[20,40]"}}));
@@ -112,13 +109,8 @@ TEST_F(PointerTickTest, TheWheelIsReportedFirstAndForgottenWhenHidden) {
   pointer(PhysicalPoint{10, 700});
   ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
   ticks(1);
-  EXPECT_EQ(sent(), (std::vector<Event>{{"wheel-pointer-at", "null"}, {"pointer", "false"}, {"pointer-at", "null"}}))
-      << "a wheel shown again as the pointer moves off it says so once more";
-  ASSERT_TRUE(wheel::close(memory->app, false).ok());
-  ticks(1);
-  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
-  ticks(3);
-  EXPECT_TRUE(sent().empty()) << "a pointer standing still outside (an opening from the keyboard) is told nothing";
+  EXPECT_EQ(sent(), (std::vector<Event>{{"pointer", "false"}, {"pointer-at", "null"}}))
+      << "a wheel shown with the pointer outside sends nothing";
 }
 
 // Sent many times a second, the pointer events go only to the page of the
