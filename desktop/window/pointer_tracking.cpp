@@ -5,6 +5,7 @@
 
 #include "desktop/window/placement.h"
 #include "desktop/window/user_moves.h"
+#include "desktop/window/wheel.h"
 
 namespace tovlane::desktop::window {
 
@@ -12,11 +13,6 @@ namespace {
 
 const std::string kMain = "main";
 const std::string kWheel = "wheel";
-
-int64_t whole_points(int64_t pixels, double scale) {
-  return saturating_round(static_cast<double>(pixels) / scale, std::numeric_limits<int64_t>::min(),
-                          std::numeric_limits<int64_t>::max());
-}
 
 nlohmann::json payload(const std::optional<PointerAt>& at) {
   if (!at) return nullptr;
@@ -59,7 +55,7 @@ WindowResult<std::optional<PointerAt>> pointer_over(WindowSystem& windows, const
   const int64_t x = int64_t{pointer->x} - position->x;
   const int64_t y = int64_t{pointer->y} - position->y;
   if (x < 0 || y < 0 || x >= int64_t{size->width} || y >= int64_t{size->height}) return std::optional<PointerAt>();
-  return std::optional<PointerAt>(PointerAt{whole_points(x, *scale), whole_points(y, *scale)});
+  return std::optional<PointerAt>(whole_points_at(static_cast<double>(x) / *scale, static_cast<double>(y) / *scale));
 }
 
 // Sends `event` to the window's page when the position read differs from
@@ -89,6 +85,12 @@ bool report_over(App& app, const std::string& label, std::string_view event, Poi
 
 }  // namespace
 
+PointerAt whole_points_at(double x, double y) {
+  constexpr int64_t kLow = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kHigh = std::numeric_limits<int64_t>::max();
+  return PointerAt{saturating_round(x, kLow, kHigh), saturating_round(y, kLow, kHigh)};
+}
+
 WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label) {
   PointerOnce pointer(app.windows());
   return pointer_over(app.windows(), label, pointer);
@@ -109,7 +111,10 @@ void PointerTick::tick() {
   acted_ = false;
   bool any_shown = false;
   // The wheel first, so its report never waits on the panel's work.
-  if (app_.windows().has_window(kWheel)) any_shown |= report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
+  if (app_.windows().has_window(kWheel)) {
+    adopt_wheel_opening();
+    any_shown |= report_over(app_, kWheel, kWheelPointerAtEvent, pointer, wheel_at_);
+  }
   ++ticks_;
   if (app_.windows().has_window(kMain)) any_shown |= track_main(pointer);
   nothing_shown_ = !any_shown;
@@ -119,6 +124,12 @@ void PointerTick::tick() {
   if (pointer.read()) last_pointer_ = pointer.get();
   settled_ = nothing_shown_ || (pointer_still && !acted_ && inside_ == inside_before &&
                                 panel_at_ == panel_at_before && wheel_at_ == wheel_at_before);
+}
+
+void PointerTick::adopt_wheel_opening() {
+  const auto wheel = app_.state().try_state<wheel::Wheel>();
+  if (!wheel) return;
+  if (auto opening = wheel->take_opening()) wheel_at_ = *opening;
 }
 
 bool PointerTick::track_main(PointerOnce& pointer) {

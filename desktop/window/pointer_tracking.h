@@ -29,6 +29,9 @@ struct PointerAt {
   bool operator==(const PointerAt&) const = default;
 };
 
+// A position in logical points, rounded half away from zero to whole points.
+PointerAt whole_points_at(double x, double y);
+
 // The pointer's position over the window, or none when it is outside (an
 // offset equal to the width or height is outside, 0 inside).
 WindowResult<std::optional<PointerAt>> pointer_in(App& app, const std::string& label);
@@ -60,6 +63,9 @@ class PointerTick {
  private:
   // Whether the panel is shown.
   bool track_main(PointerOnce& pointer);
+  // The wheel's page took the pointer to be at its centre when it last
+  // opened: the next report starts from there.
+  void adopt_wheel_opening();
 
   App& app_;
   uint32_t ticks_ = 0;  // wraps

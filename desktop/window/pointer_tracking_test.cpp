@@ -113,6 +113,54 @@ TEST_F(PointerTickTest, TheWheelIsReportedFirstAndForgottenWhenHidden) {
       << "a wheel shown with the pointer outside sends nothing";
 }
 
+// An opening tells the wheel's page that the pointer stands at the wheel's
+// centre. The next tick reports from there: a hand gone before that tick
+// is told the page (or the wheel would stay open over the panel), and a
+// pointer that was never over the wheel is not.
+TEST_F(PointerTickTest, TheWheelsPageHearsFromTheCentreItOpenedFor) {
+  struct Case {
+    const char* what;
+    PhysicalPoint at_opening;
+    PhysicalPoint at_first_tick;
+    std::vector<Event> told;
+  };
+  // The wheel for (100, 60) lies at (860, 46) to (1160, 286), its centre at
+  // (1010, 70).
+  const Case cases[] = {
+      {"resting on the centre", {1010, 70}, {1010, 70}, {}},
+      {"gone off the wheel before the first tick", {1010, 70}, {930, 40}, {{"wheel-pointer-at", "null"}}},
+      {"moved within the wheel", {1010, 70}, {1020, 80}, {{"wheel-pointer-at", "[160,34]"}}},
+      {"elsewhere, opened from the keyboard", {10, 700}, {930, 40}, {}},
+  };
+  ASSERT_TRUE(wheel::create(memory->app).ok());
+  show_glance();
+  const auto told_the_wheel = [&] {
+    std::vector<Event> wheel_events;
+    for (const Event& event : sent())
+      if (event.name == "wheel-pointer-at") wheel_events.push_back(event);
+    return wheel_events;
+  };
+  for (const Case& each : cases) {
+    pointer(each.at_opening);
+    ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+    pointer(each.at_first_tick);
+    ticks(1);
+    EXPECT_EQ(told_the_wheel(), each.told) << each.what;
+    ASSERT_TRUE(wheel::close(memory->app, false).ok());
+    ticks(1);
+    sent();
+  }
+
+  // Opened again while shown, the page again takes the centre.
+  pointer(PhysicalPoint{1010, 70});
+  ASSERT_TRUE(wheel::open(memory->app, "item", 100, 60).ok());
+  pointer(PhysicalPoint{1020, 80});
+  ticks(1);
+  ASSERT_TRUE(wheel::open(memory->app, "other", 100, 60).ok());
+  ticks(1);
+  EXPECT_EQ(told_the_wheel(), (std::vector<Event>{{"wheel-pointer-at", "[160,34]"}, {"wheel-pointer-at", "[160,34]"}}));
+}
+
 // Sent many times a second, the pointer events go only to the page of the
 // window they are about: no other page listens to them.
 TEST_F(PointerTickTest, EachPointerEventGoesToItsOwnWindowOnly) {

@@ -20,6 +20,20 @@ double clamp_axis(double corner, int64_t area_start, uint32_t area_length, doubl
   return std::clamp(corner, low, high);
 }
 
+// The point (`x`, `y`) within the wheel's frame at (`left`, `top`), in whole
+// points, when the pointer lies over that frame; none otherwise. Read from
+// the frame just set: the window's own position lags until the window
+// system confirms the move.
+std::optional<window::PointerAt> centre_under_the_pointer(std::optional<PhysicalPoint> pointer, double scale,
+                                                          double left, double top, double x, double y) {
+  if (!pointer) return std::nullopt;
+  const double pointer_x = pointer->x / scale;
+  const double pointer_y = pointer->y / scale;
+  if (pointer_x < left || pointer_y < top || pointer_x >= left + kWidth || pointer_y >= top + kHeight)
+    return std::nullopt;
+  return window::whole_points_at(x, y);
+}
+
 }  // namespace
 
 WindowSpec window_spec() {
@@ -72,14 +86,19 @@ WindowResult<void> open(App& app, const std::string& id, double x, double y) {
     top = clamp_axis(top, on.work_area.position.y, on.work_area.size.height, on.scale, kHeight);
   }
 
-  app.state().state<Wheel>().set_main_was_key(panel::is_key(app, kMain));
+  Wheel& wheel = app.state().state<Wheel>();
+  wheel.set_main_was_key(panel::is_key(app, kMain));
   TOVLANE_TRY(panel::set_frame(app, kWheel, left, top, kWidth, kHeight));
   panel::show(app, kWheel);
+  const double centre_x = point_x - left;
+  const double centre_y = point_y - top;
+  wheel.opened_with_pointer_at(
+      centre_under_the_pointer(windows.pointer_position(), *scale, left, top, centre_x, centre_y));
   // `Opened` keeps its keys in this order: itemId, x, y, up.
   nlohmann::ordered_json opened;
   opened["itemId"] = id;
-  opened["x"] = point_x - left;
-  opened["y"] = point_y - top;
+  opened["x"] = centre_x;
+  opened["y"] = centre_y;
   opened["up"] = up;
   app.events().emit_json("wheel-open", opened.dump());
   app.events().emit("wheel-shown", true);

@@ -3,12 +3,15 @@
 // main panel next to the pointer and hidden again. Created once, hidden, at
 // start-up; found again by its label.
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/base/expected.h"
 #include "desktop/framework/app.h"
 #include "desktop/framework/window_spec.h"
 #include "desktop/framework/window_system.h"
+#include "desktop/window/pointer_tracking.h"
 
 namespace tovlane::desktop::wheel {
 
@@ -21,7 +24,8 @@ inline constexpr double kLeftOfPoint = 150;
 inline constexpr double kAbovePoint = 24;
 
 // The wheel's state: whether the main panel had the keyboard focus when the
-// wheel last opened, to give it back on closing.
+// wheel last opened, to give it back on closing; and where its page takes
+// the pointer to be after the last opening, until the pointer tick takes it.
 class Wheel {
  public:
   bool main_was_key() const {
@@ -33,9 +37,26 @@ class Wheel {
     main_was_key_ = key;
   }
 
+  // An opening tells the page the pointer stands at the wheel's centre. When
+  // the pointer was over the wheel then, the pointer tick compares its next
+  // reading with that centre: a hand that left before that tick is told so,
+  // or the page would keep the wheel open for a pointer long gone. None when
+  // the pointer was elsewhere (opened from the keyboard): a pointer that
+  // never was over the wheel is not told as leaving it.
+  void opened_with_pointer_at(std::optional<window::PointerAt> centre) {
+    std::lock_guard hold(mutex_);
+    opening_ = centre;
+  }
+  // The last opening's point as set above, once; empty when taken already.
+  std::optional<std::optional<window::PointerAt>> take_opening() {
+    std::lock_guard hold(mutex_);
+    return std::exchange(opening_, std::nullopt);
+  }
+
  private:
   mutable std::mutex mutex_;
   bool main_was_key_ = false;
+  std::optional<std::optional<window::PointerAt>> opening_;
 };
 
 // The hidden wheel window as start-up creates it.
