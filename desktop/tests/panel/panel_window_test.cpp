@@ -1436,7 +1436,10 @@ TEST_F(WheelUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
     SCOPED_TRACE("opening " + std::to_string(opening));
     EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
     const unsigned long wheel = xid_of(host->window("wheel"));
-    ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable && stacked_above(wheel, panel()); }, kPatience));
+    Seen last;
+    ASSERT_TRUE(spin_until([&] { return (last = seen(wheel)).viewable && stacked_above(wheel, panel()); }, kPatience))
+        << last << "; the wheel " << wheel << ", the panel " << panel() << "; "
+        << run("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW");
     EXPECT_TRUE(held_as_panel(wheel, kPatience));
     set_mode("glance", 2, 0, false);
     ASSERT_TRUE(shows({910, 10, 360, 145, true}));
