@@ -52,6 +52,11 @@ class WindowSystem {
   // hears it instead, on the main thread; a later call replaces the handler.
   // A window without one closes when asked. A missing window is an error.
   virtual WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) = 0;
+  // From now on `handler` hears, on the main thread, each time the window's
+  // page starts loading anew after a finished load: everything the page held
+  // is gone then. The first load is not heard. A later call replaces the
+  // handler. A missing window is an error.
+  virtual WindowResult<void> on_page_loading(const std::string& label, std::function<void()> handler) = 0;
 
   // Adds a handler that hears, on the main thread, every time a window is
   // shown or hidden from now on.

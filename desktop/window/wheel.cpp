@@ -58,6 +58,9 @@ Expected<void, std::string> create(App& app) {
   // A close request (Alt+F4) closes the wheel as the pointer leaving it does;
   // the window stays for the next open.
   TOVLANE_TRY(app.windows().on_close_request(kWheel, [&app] { (void)close(app, true); }));
+  // A page that loads anew has forgotten the opening it was drawing: a wheel
+  // left shown would stay on top with nothing drawn, swallowing clicks.
+  TOVLANE_TRY(app.windows().on_page_loading(kWheel, [&app] { (void)close(app, true); }));
   app.state().manage(std::make_shared<Wheel>());
   return {};
 }

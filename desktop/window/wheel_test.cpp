@@ -127,6 +127,21 @@ TEST_F(WheelTest, ACloseRequestClosesItAsLeavingDoesAndKeepsTheWindowForTheNextO
   EXPECT_TRUE(wheel().visible);
 }
 
+// A page that loads anew (its web process ended and WebKit brought it back)
+// has forgotten the opening: the wheel closes rather than stay on top with
+// nothing drawn. A hidden wheel's page loading says nothing.
+TEST_F(WheelTest, ItsPageLoadingAnewClosesAShownWheel) {
+  start_with();
+  ASSERT_TRUE(memory->windows.load_page_again("wheel").ok());
+  EXPECT_TRUE(wheel_events().empty());
+  ASSERT_TRUE(open(memory->app, "i", 100, 60).ok());
+  ASSERT_TRUE(memory->windows.load_page_again("wheel").ok());
+  EXPECT_FALSE(wheel().visible);
+  EXPECT_EQ(wheel_events().back(), (Event{"wheel-shown", "false"}));
+  ASSERT_TRUE(open(memory->app, "i", 100, 60).ok());
+  EXPECT_TRUE(wheel().visible) << "the window is kept for the next opening";
+}
+
 TEST_F(WheelTest, ClosingAHiddenWheelSendsNothingAndMissingWindowsAreNoError) {
   start_with();
   ASSERT_TRUE(close(memory->app, true).ok());

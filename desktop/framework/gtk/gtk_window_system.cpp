@@ -187,6 +187,37 @@ gboolean GtkWindowSystem::on_delete(GtkWidget*, GdkEvent*, gpointer handler) {
   return TRUE;  // GTK would destroy the window otherwise
 }
 
+// What a view's load watch keeps: whether the page has finished a load, so
+// that the first load (still under way when the watch starts) is not taken
+// for a page loading anew.
+struct GtkWindowSystem::PageLoadWatch {
+  std::function<void()> handler;
+  bool loaded = false;
+};
+
+void GtkWindowSystem::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* watch = static_cast<PageLoadWatch*>(data);
+  if (event == WEBKIT_LOAD_FINISHED) watch->loaded = true;
+  if (event == WEBKIT_LOAD_STARTED && watch->loaded) watch->handler();
+}
+
+WindowResult<void> GtkWindowSystem::on_page_loading(const std::string& label, std::function<void()> handler) {
+  return main_.call([&]() -> WindowResult<void> {
+    WebKitWebView* view = host_.view(label);
+    if (view == nullptr) return fail(no_such_window(label));
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_load_changed), nullptr);
+    // The connection owns the watch: it goes with the view or the next one.
+    const char* shown = webkit_web_view_get_uri(view);
+    auto* watch = new PageLoadWatch{std::move(handler),
+                                    shown != nullptr && *shown != '\0' && !webkit_web_view_is_loading(view)};
+    g_signal_connect_data(
+        view, "load-changed", G_CALLBACK(on_load_changed), watch,
+        [](gpointer data, GClosure*) { delete static_cast<PageLoadWatch*>(data); }, static_cast<GConnectFlags>(0));
+    return {};
+  });
+}
+
 WindowResult<void> GtkWindowSystem::on_close_request(const std::string& label, CloseRequestHandler handler) {
   return with_window<void>(label, [&](GtkWindow* window) -> WindowResult<void> {
     g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,

@@ -32,6 +32,7 @@ class GtkWindowSystem : public WindowSystem {
   WindowResult<void> close(const std::string& label) override;
   void on_window_closed(ClosedHandler handler) override;
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
+  WindowResult<void> on_page_loading(const std::string& label, std::function<void()> handler) override;
 
   void on_shown_or_hidden(std::function<void()> handler) override;
   void notify_next_change(std::function<void()> once) override;
@@ -54,8 +55,10 @@ class GtkWindowSystem : public WindowSystem {
 
  private:
   struct Panel;
+  struct PageLoadWatch;
   static void on_active_changed(GObject* window, GParamSpec*, gpointer panel);
   static void on_panel_destroyed(GtkWidget* window, gpointer panel);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer watch);
   static gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer handler);
   // The panel's window, on the main thread; null for a label that is no panel.
   GtkWindow* panel_window(const std::string& label) const;

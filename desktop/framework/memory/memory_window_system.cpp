@@ -206,6 +206,7 @@ WindowResult<void> MemoryWindowSystem::close(const std::string& label) {
     windows_.erase(found);
     key_handlers_.erase(label);
     close_request_handlers_.erase(label);
+    page_loading_handlers_.erase(label);
     handlers = closed_handlers_;
   }
   // Outside the lock: a handler may ask about the windows.
@@ -237,6 +238,26 @@ WindowResult<void> MemoryWindowSystem::request_close(const std::string& label) {
   // Outside the lock: the handler may ask about the windows.
   if (!handler) return close(label);
   handler();
+  return {};
+}
+
+WindowResult<void> MemoryWindowSystem::on_page_loading(const std::string& label, std::function<void()> handler) {
+  std::lock_guard hold(mutex_);
+  if (windows_.count(label) == 0) return fail(no_such_window(label));
+  page_loading_handlers_[label] = std::move(handler);
+  return {};
+}
+
+WindowResult<void> MemoryWindowSystem::load_page_again(const std::string& label) {
+  std::function<void()> handler;
+  {
+    std::lock_guard hold(mutex_);
+    if (windows_.count(label) == 0) return fail(no_such_window(label));
+    auto found = page_loading_handlers_.find(label);
+    if (found != page_loading_handlers_.end()) handler = found->second;
+  }
+  // Outside the lock: the handler may ask about the windows.
+  if (handler) handler();
   return {};
 }
 

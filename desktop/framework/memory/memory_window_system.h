@@ -46,6 +46,8 @@ class MemoryWindowSystem : public WindowSystem {
   // As the user asking to close the window (Alt+F4): its close-request
   // handler hears it, or, without one, it closes.
   WindowResult<void> request_close(const std::string& label);
+  // The window's page loads anew, as after its web process ended.
+  WindowResult<void> load_page_again(const std::string& label);
 
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
@@ -60,6 +62,7 @@ class MemoryWindowSystem : public WindowSystem {
   WindowResult<void> close(const std::string& label) override;
   void on_window_closed(ClosedHandler handler) override;
   WindowResult<void> on_close_request(const std::string& label, CloseRequestHandler handler) override;
+  WindowResult<void> on_page_loading(const std::string& label, std::function<void()> handler) override;
 
   void on_shown_or_hidden(std::function<void()> handler) override;
   void notify_next_change(std::function<void()> once) override;
@@ -100,6 +103,7 @@ class MemoryWindowSystem : public WindowSystem {
   bool hear_moves_ = true;
   uint32_t title_bar_ = 0;
   std::map<std::string, CloseRequestHandler> close_request_handlers_;  // per window
+  std::map<std::string, std::function<void()>> page_loading_handlers_;  // per window
   int created_ = 0;
 };
 

@@ -1426,6 +1426,23 @@ TEST_F(PointerUnderOpenbox, ATickAtRestAsksTheXServerForThePointerAlone) {
   EXPECT_EQ(requests_in_ten_ticks(), 0u);
 }
 
+// A wheel whose page loads anew (WebKit bringing back a page whose process
+// ended) has forgotten its opening and closes, rather than stay mapped over
+// the panel with nothing drawn.
+TEST_F(WheelUnderOpenbox, AWheelWhosePageLoadsAnewCloses) {
+  const std::string item = hold_one_item("Water the plants");
+  start_tracking({}, 1);
+  ASSERT_TRUE(services.create_wheel(*app).ok());
+  WebKitWebView* page = host->view("wheel");
+  ASSERT_TRUE(spin_until([&] { return webkit_web_view_get_uri(page) != nullptr && !webkit_web_view_is_loading(page); },
+                         kPatience)) << "the wheel's page never loaded";
+  EXPECT_EQ(invoke("open_wheel", {{"id", item}, {"x", 100}, {"y", 60}}), nullptr);
+  const unsigned long wheel = xid_of(host->window("wheel"));
+  ASSERT_TRUE(spin_until([&] { return seen(wheel).viewable; }, kPatience));
+  webkit_web_view_reload(page);
+  EXPECT_TRUE(spin_until([&] { return !seen(wheel).viewable; }, kPatience));
+}
+
 // The page's own mode change (the pointer leaving the panel for the wheel)
 // leaves the wheel above the panel; the wheel stays a panel at every opening.
 TEST_F(WheelUnderOpenbox, TheWheelStaysAboveThePanelAndAPanelAtEveryOpening) {
