@@ -818,7 +818,9 @@ class SignInThroughTestHostTest : public TestHostOnPeerTest {
     EXPECT_EQ(view["listEmail"], "a@example.org");
     const auto verified = verifies();
     EXPECT_EQ(verified.size(), 1u);
-    if (!verified.empty()) EXPECT_EQ(verified[0].query, "token=" + *code);
+    if (!verified.empty()) {
+      EXPECT_EQ(verified[0].query, "token=" + *code);
+    }
     EXPECT_EQ(stored_session_row().value_or("null"), "null");  // no token in the database
     EXPECT_TRUE(settings_visible());
 

@@ -115,12 +115,6 @@ std::map<int, std::string> descendants() {
   return found;
 }
 
-std::multiset<std::string> descendant_names() {
-  std::multiset<std::string> names;
-  for (const auto& [pid, name] : descendants()) names.insert(name);
-  return names;
-}
-
 // The web processes under this one (their names are cut to 15 letters).
 std::set<int> web_processes() {
   std::set<int> pids;

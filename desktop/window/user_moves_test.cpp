@@ -73,7 +73,9 @@ TEST_F(UserMovesTest, ADisplacedPanelIsAdoptedRenewedPutBackOrLeftByDragWindowAn
     EXPECT_EQ(placement->anchor(), c.adopted ? dropped : Anchor{});
     EXPECT_EQ(std::filesystem::exists(anchor_path()), c.adopted);
     EXPECT_EQ(grows_up(), c.adopted ? std::vector<std::string>{"false"} : std::vector<std::string>{});
-    if (c.adopted) EXPECT_EQ(placement->last_placed(), (PhysicalPoint{860, 60}));
+    if (c.adopted) {
+      EXPECT_EQ(placement->last_placed(), (PhysicalPoint{860, 60}));
+    }
     // A move inside the drag window keeps it open 1.5 s past the move.
     memory->advance(1000ms);
     EXPECT_EQ(placement->is_dragging(), c.drag);
