@@ -59,7 +59,8 @@ Expected<void, std::string> create(App& app) {
   // the window stays for the next open.
   TOVLANE_TRY(app.windows().on_close_request(kWheel, [&app] { (void)close(app, true); }));
   // A page that loads anew has forgotten the opening it was drawing: a wheel
-  // left shown would stay on top with nothing drawn, swallowing clicks.
+  // left shown would stay on top with nothing drawn, taken for open, and
+  // nothing the hand does would close it.
   TOVLANE_TRY(app.windows().on_page_loading(kWheel, [&app] { (void)close(app, true); }));
   app.state().manage(std::make_shared<Wheel>());
   return {};

@@ -45,7 +45,7 @@ class Wheel {
   // never was over the wheel is not told as leaving it.
   void opened_with_pointer_at(std::optional<window::PointerAt> centre) {
     std::lock_guard hold(mutex_);
-    opening_ = centre;
+    opening_.emplace(centre);  // an opening is recorded even with no centre
   }
   // The last opening's point as set above, once; empty when taken already.
   std::optional<std::optional<window::PointerAt>> take_opening() {
